@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class QPrinter;
+
+namespace core {
+
+// Every modal question of the program goes through here, so tests can answer them.
+// The default shows real Qt dialogs; a test installs its own for the length of a test.
+class Prompter
+{
+public:
+    enum class Kind { Information, Warning, Error, Confirmation };
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    virtual ~Prompter();
+    // A message box with the title of its kind ("Informazione", "Attenzione", "Errore",
+    // "Conferma"); Confirmation offers "Si" and "No", the others "OK".
+    virtual Answer message(QWidget *parent, Kind kind, const QString &text) = 0;
+    // Open and save dialogs: the chosen path, or an empty text when cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &title, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &dir,
+                                 const QString &filter) = 0;
+    // The printer dialog: true when the user accepted it.
+    virtual bool printDialog(QWidget *parent, QPrinter *printer) = 0;
+
+    static QString titleOf(Kind kind);
+};
+
+// The prompter in use; the real dialogs unless a test replaced it.
+Prompter &prompter();
+// Installs a prompter (not owned) or, with nullptr, the real dialogs again.
+void setPrompter(Prompter *prompter);
+
+// Shorthands for the boxes the program shows.
+void showError(QWidget *parent, const QString &text);
+void showWarning(QWidget *parent, const QString &text);
+void showInformation(QWidget *parent, const QString &text);
+bool confirm(QWidget *parent, const QString &text); // true for "Si"
+
+} // namespace core

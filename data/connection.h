@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+namespace data {
+
+// Credentials of the local Firebird database.
+inline constexpr auto kFirebirdUser = "SYSDBA";
+inline constexpr auto kFirebirdPassword = "quillmoss";
+
+// One named database connection: the local Firebird database or an ODBC data source.
+// It owns its QSqlDatabase entry for its whole life; datasets and statements refer to it.
+// Nothing here shows a message: failures return false and leave the driver's text in
+// lastError().
+class Connection
+{
+public:
+    explicit Connection(const QString &name);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Firebird through QIBASE: "host:path" for a server, a bare path for the embedded engine;
+    // user SYSDBA, empty role, dialect 3.
+    bool openFirebird(const QString &connectionString);
+    // ODBC through QODBC from an accounting connection string (see OdbcConnectionString).
+    bool openOdbc(const QString &connectionString);
+
+    void close();
+    bool isOpen() const;
+    const QString &name() const { return m_name; }
+    const QString &lastError() const { return m_lastError; }
+    // The data source of the last ODBC open ("SISSI", "Bilancio", ...), empty for Firebird.
+    const QString &dataSource() const { return m_dataSource; }
+    QSqlDatabase database() const;
+
+    // Runs one statement, with its values bound in order to the '?' placeholders, in a
+    // transaction of its own: start, execute, commit; rolls back when any step fails.
+    bool execInTransaction(const QString &statement, const QVariantList &values = {});
+
+    // Clears a previous error and records a new one; used by datasets and statements.
+    void setLastError(const QString &text) { m_lastError = text; }
+
+private:
+    QSqlDatabase prepare(const QString &driver);
+    QString m_name;   // unique QSqlDatabase connection name
+    QString m_secret; // password of the last open, kept out of error texts
+    QString m_dataSource;
+    QString m_lastError;
+};
+
+// A transaction of a connection, named like the data module's members (tr, tr_query).
+class Transaction
+{
+public:
+    explicit Transaction(Connection *connection) : m_connection(connection) {}
+    bool start();
+    bool commit();
+    bool rollback();
+    bool isActive() const { return m_active; }
+    Connection *connection() const { return m_connection; }
+
+private:
+    Connection *m_connection;
+    bool m_active = false;
+};
+
+// A statement object that runs one statement in its own transaction.
+class Statement
+{
+public:
+    Statement(Connection *connection, Transaction *transaction)
+        : m_connection(connection), m_transaction(transaction)
+    {}
+    void setStatement(const QString &sql) { m_sql = sql; }
+    const QString &statement() const { return m_sql; }
+    // Start the transaction, run the statement with these values bound, commit; roll back and
+    // return false on failure (the driver's text is in lastError()).
+    bool execute(const QVariantList &values = {});
+    const QString &lastError() const { return m_lastError; }
+
+private:
+    Connection *m_connection;
+    Transaction *m_transaction;
+    QString m_sql;
+    QString m_lastError;
+};
+
+} // namespace data

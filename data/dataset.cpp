@@ -1,0 +1,265 @@
+#include "data/dataset.h"
+
+#include "data/connection.h"
+#include "data/decimal.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace data {
+
+Dataset::Dataset(Connection *connection, const QString &statement)
+    : m_connection(connection), m_sql(statement)
+{}
+
+bool Dataset::open()
+{
+    close();
+    m_lastError.clear();
+    if (!m_connection || !m_connection->isOpen()) {
+        m_lastError = QStringLiteral("The database is not connected");
+        return false;
+    }
+    const bool ownTransaction = m_transaction && !m_transaction->isActive();
+    if (ownTransaction && !m_transaction->start()) {
+        m_lastError = m_connection->lastError();
+        return false;
+    }
+
+    bool ok = false;
+    {
+        QSqlQuery query(m_connection->database());
+        query.setForwardOnly(true);
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (query.exec(m_sql)) {
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                m_names << record.fieldName(i);
+            while (query.next()) {
+                QVariantList row;
+                row.reserve(record.count());
+                for (int i = 0; i < record.count(); ++i)
+                    row << query.value(i);
+                m_rows << row;
+            }
+            ok = !query.lastError().isValid();
+            if (!ok)
+                m_lastError = query.lastError().text();
+        } else {
+            m_lastError = query.lastError().text().trimmed();
+            if (m_lastError.isEmpty())
+                m_lastError = QStringLiteral("The statement could not be run");
+        }
+        query.finish();
+    }
+    if (ownTransaction) {
+        if (ok)
+            m_transaction->commit();
+        else
+            m_transaction->rollback();
+    }
+    if (!ok) {
+        m_names.clear();
+        m_rows.clear();
+        return false;
+    }
+    index();
+    m_open = true;
+    first();
+    return true;
+}
+
+bool Dataset::openTable(const QString &table)
+{
+    m_sql = QStringLiteral("select * from ") + table;
+    return open();
+}
+
+void Dataset::close()
+{
+    m_open = false;
+    m_names.clear();
+    m_byName.clear();
+    m_rows.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+}
+
+void Dataset::setRows(const QStringList &names, const QList<QVariantList> &rows)
+{
+    close();
+    m_lastError.clear();
+    m_names = names;
+    m_rows = rows;
+    index();
+    m_open = true;
+    first();
+}
+
+void Dataset::index()
+{
+    m_byName.clear();
+    // The first of two equal names wins, as a lookup by name would find it.
+    for (int i = m_names.size() - 1; i >= 0; --i)
+        m_byName.insert(m_names.at(i).toCaseFolded(), i);
+}
+
+void Dataset::first()
+{
+    moveTo(0);
+}
+
+void Dataset::last()
+{
+    moveTo(int(m_rows.size()) - 1);
+}
+
+void Dataset::next()
+{
+    if (m_rows.isEmpty() || m_eof)
+        return;
+    if (m_current + 1 >= m_rows.size()) {
+        m_eof = true;
+        return;
+    }
+    ++m_current;
+    m_bof = false;
+}
+
+void Dataset::prior()
+{
+    if (m_rows.isEmpty() || m_bof)
+        return;
+    if (m_current == 0) {
+        m_bof = true;
+        return;
+    }
+    --m_current;
+    m_eof = false;
+}
+
+void Dataset::moveTo(int row)
+{
+    if (m_rows.isEmpty()) {
+        m_current = -1;
+        m_eof = m_bof = true;
+        return;
+    }
+    m_current = qBound(0, row, int(m_rows.size()) - 1);
+    m_eof = m_bof = false;
+}
+
+bool Dataset::locate(const QString &field, const QString &value)
+{
+    const int column = fieldIndex(field);
+    if (column < 0)
+        return false;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QVariant &v = m_rows.at(r).at(column);
+        if (!v.isNull() && v.toString().compare(value, Qt::CaseInsensitive) == 0) {
+            moveTo(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Dataset::fieldIndex(const QString &field) const
+{
+    return m_byName.value(field.toCaseFolded(), -1);
+}
+
+QVariant Dataset::value(const QString &field) const
+{
+    const int column = fieldIndex(field);
+    if (column < 0 || m_current < 0)
+        return {};
+    return m_rows.at(m_current).at(column);
+}
+
+bool Dataset::isNull(const QString &field) const
+{
+    return value(field).isNull();
+}
+
+QString Dataset::asString(const QString &field) const
+{
+    const QVariant v = value(field);
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    return v.toString();
+}
+
+qint64 Dataset::asInteger(const QString &field) const
+{
+    const QVariant v = value(field);
+    bool ok = false;
+    const qint64 whole = v.toLongLong(&ok);
+    if (ok)
+        return whole;
+    // "11.0" from a driver that reports every number as a decimal.
+    const std::optional<qint64> cents = variantToCents(v);
+    return cents ? *cents / 100 : 0;
+}
+
+std::optional<qint64> Dataset::asCents(const QString &field) const
+{
+    return variantToCents(value(field));
+}
+
+QString Dataset::asDecimalText(const QString &field) const
+{
+    const std::optional<qint64> cents = asCents(field);
+    return cents ? centsToDecimalText(*cents) : QString();
+}
+
+QDate Dataset::asDate(const QString &field) const
+{
+    return variantToDate(value(field));
+}
+
+std::optional<qint64> variantToCents(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong() * 100;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // A driver that gave a binary double: its shortest exact text rounds as written.
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return decimalTextToCents(QString::number(d, 'g', 17 - 2));
+    }
+    default:
+        return decimalTextToCents(value.toString());
+    }
+}
+
+QDate variantToDate(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    const QString text = value.toString().trimmed();
+    // ISO text ("2026-09-15" or "2026-09-15 00:00:00") from SQLite, or the program's own form.
+    QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    if (!date.isValid())
+        date = QDate::fromString(text.left(10), QStringLiteral("dd/MM/yyyy"));
+    return date;
+}
+
+} // namespace data

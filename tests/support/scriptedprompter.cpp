@@ -1,0 +1,49 @@
+#include "tests/support/scriptedprompter.h"
+
+ScriptedPrompter::ScriptedPrompter()
+{
+    core::setPrompter(this);
+}
+
+ScriptedPrompter::~ScriptedPrompter()
+{
+    core::setPrompter(nullptr);
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList list;
+    for (const Box &box : m_boxes)
+        list << box.text;
+    return list;
+}
+
+bool ScriptedPrompter::allAnswersUsed() const
+{
+    return m_answers.isEmpty() && m_fileNames.isEmpty() && m_printAnswers.isEmpty();
+}
+
+core::Prompter::Answer ScriptedPrompter::message(QWidget *, Kind kind, const QString &text)
+{
+    m_boxes.append({kind, titleOf(kind), text});
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    return kind == Kind::Confirmation ? Answer::No : Answer::Ok;
+}
+
+QString ScriptedPrompter::openFileName(QWidget *, const QString &, const QString &,
+                                       const QString &)
+{
+    return m_fileNames.isEmpty() ? QString() : m_fileNames.takeFirst();
+}
+
+QString ScriptedPrompter::saveFileName(QWidget *, const QString &, const QString &,
+                                       const QString &)
+{
+    return m_fileNames.isEmpty() ? QString() : m_fileNames.takeFirst();
+}
+
+bool ScriptedPrompter::printDialog(QWidget *, QPrinter *)
+{
+    return m_printAnswers.isEmpty() ? false : m_printAnswers.takeFirst();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/prompter.h"
+
+#include <QList>
+#include <QStringList>
+
+// Stands in for the real dialogs during a test: records every box and gives the answers queued
+// in advance. A box with no answer queued is answered "OK"/"No" and recorded, so the test sees
+// it; verifyDone() fails the test when queued answers were left unused.
+class ScriptedPrompter : public core::Prompter
+{
+public:
+    struct Box
+    {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+
+    ScriptedPrompter();  // installs itself
+    ~ScriptedPrompter() override; // restores the real dialogs
+
+    void queueAnswer(Answer answer) { m_answers << answer; }
+    void queueFileName(const QString &path) { m_fileNames << path; }
+    void queuePrintDialog(bool accept) { m_printAnswers << accept; }
+
+    const QList<Box> &boxes() const { return m_boxes; }
+    QStringList texts() const;
+    void clear() { m_boxes.clear(); }
+    bool allAnswersUsed() const;
+
+    Answer message(QWidget *parent, Kind kind, const QString &text) override;
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override;
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override;
+    bool printDialog(QWidget *, QPrinter *) override;
+
+private:
+    QList<Box> m_boxes;
+    QList<Answer> m_answers;
+    QStringList m_fileNames;
+    QList<bool> m_printAnswers;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The services that scripts/test starts for a test run, read from its environment. A test that
+// needs one calls this first; it fails the test with a pointer to scripts/test when the
+// variable is missing, rather than passing without checking anything.
+QString serviceSetting(const char *variable);
+
+// Fails the current test (and returns from it) when a service setting is missing.
+#define REQUIRE_SERVICE(var, name)                                                                 \
+    const QString var = serviceSetting(name);                                                      \
+    if (var.isEmpty())                                                                             \
+        QFAIL(qPrintable(QStringLiteral("%1 is not set: run the tests through scripts/test "      \
+                                        "(or eval \"$(scripts/services start)\")")                 \
+                             .arg(QLatin1String(name))));

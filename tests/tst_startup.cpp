@@ -1,0 +1,386 @@
+// The start-up action on a prepared data root, in-process, against the real Firebird engine:
+// connection file, connection failures, the institution record into the main window, the
+// interfaces offered by folders, and the save of the record.
+#include "core/Favvio.h"
+#include "core/Fdm.h"
+#include "core/Fmenu.h"
+#include "core/dataroot.h"
+#include "core/ente.h"
+#include "core/sqltext.h"
+#include "core/startup.h"
+#include "tests/support/fbdatabase.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/services.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const char *const kAllColumns = "denom, indir, comune, cap, pr, cf, cm, tel, fax, mail, sito, "
+                                "user_sissi, pw_sissi, user_argo, pw_argo, interfaccia";
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+
+    QString root() const { return m_root->path() + QLatin1Char('/'); }
+    core::DataPaths paths() const { return core::DataPaths(root()); }
+
+    // A data root with the folders an installation has, and its local database.
+    void prepareRoot(const QList<EnteRow> &rows, const QString &base = QString())
+    {
+        m_root = base.isEmpty() ? std::make_unique<QTemporaryDir>()
+                                : std::make_unique<QTemporaryDir>(base + QStringLiteral("/root-XXXXXX"));
+        QVERIFY(m_root->isValid());
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("Corvallo/Sys")));
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("Corvallo/Database")));
+        const QString created = createLocalDatabase(paths().databaseFile(), rows);
+        QVERIFY2(created.isEmpty(), qPrintable(created));
+    }
+
+    void useEmbeddedConnectionFile()
+    {
+        QVERIFY(writeAll(paths().connectionFile(), paths().databaseFile().toUtf8() + "\r\n"));
+    }
+
+private slots:
+    void init()
+    {
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        frm_avvio = new Tfrm_avvio;
+        dm = new Tdm;
+        frm_menu = new Tfrm_menu;
+    }
+
+    void cleanup()
+    {
+        delete frm_menu;
+        delete dm;
+        delete frm_avvio;
+        frm_menu = nullptr;
+        dm = nullptr;
+        frm_avvio = nullptr;
+        m_prompter.reset();
+        m_root.reset();
+    }
+
+    void dateFormat_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("day month two-digit year without zeros") << "d/M/yy" << "dd/MM/yyyy";
+        QTest::newRow("ten characters, dots kept") << "dd.MM.yyyy" << "dd.MM.yyyy";
+        QTest::newRow("ten characters, dashes kept") << "dd-MM-yyyy" << "dd-MM-yyyy";
+        QTest::newRow("month first refused") << "MM/dd/yyyy" << "dd/MM/yyyy";
+        QTest::newRow("ISO refused") << "yyyy-MM-dd" << "dd/MM/yyyy";
+        QTest::newRow("English short refused") << "M/d/yy" << "dd/MM/yyyy";
+    }
+    void dateFormat()
+    {
+        QFETCH(QString, system);
+        QTEST(core::chooseShortDateFormat(system), "chosen");
+    }
+
+    void quotesDoubled_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("doubled");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("no quote") << "Scuola" << "Scuola";
+        QTest::newRow("apostrophe") << "Sant'Anna" << "Sant''Anna";
+        QTest::newRow("quotes at both ends, double quote kept") << "'a\"b'" << "''a\"b''";
+    }
+    void quotesDoubled()
+    {
+        QFETCH(QString, text);
+        QTEST(core::raddoppia_apici(text), "doubled");
+    }
+
+    void missingConnectionFileIsWrittenWithTheLocalServer()
+    {
+        QTemporaryDir dir;
+        const core::DataPaths root(dir.path() + QLatin1Char('/'));
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/Corvallo/Sys")));
+        QString line, error;
+        QVERIFY2(core::readConnectionFile(root, &line, &error), qPrintable(error));
+        const QString expected = QStringLiteral("localhost:") + root.radice()
+                                 + QStringLiteral("Corvallo/Database/Dazeroziza.FDB");
+        QCOMPARE(line, expected);
+        QCOMPARE(readAll(root.connectionFile()), expected.toUtf8() + "\r\n");
+    }
+
+    // With the local server running, a first start on a root it can reach opens the database
+    // named by the line it has just written.
+    void firstStartOpensThroughTheServer()
+    {
+        REQUIRE_SERVICE(serverDir, "CORVALLO_TEST_FB_SERVER_DIR");
+        m_root = std::make_unique<QTemporaryDir>(serverDir + QStringLiteral("/root-XXXXXX"));
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("Corvallo/Sys")));
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("Corvallo/Database")));
+        QFile::setPermissions(m_root->path(), QFileDevice::Permissions(0x7777));
+        QFile::setPermissions(root() + QStringLiteral("Corvallo"), QFileDevice::Permissions(0x7777));
+        QFile::setPermissions(root() + QStringLiteral("Corvallo/Database"),
+                              QFileDevice::Permissions(0x7777));
+        const QString created = createLocalDatabase(
+            QStringLiteral("localhost:") + paths().databaseFile(),
+            {{QStringLiteral("denom"), QStringLiteral("'Liceo Statale Dante Alighieri'")}});
+        QVERIFY2(created.isEmpty(), qPrintable(created));
+
+        frm_avvio->setDataRoot(root());
+        QVERIFY(frm_avvio->prepareStart());
+        QCOMPARE(m_prompter->boxes().size(), 0);
+        QCOMPARE(readAll(paths().connectionFile()),
+                 QStringLiteral("localhost:%1Corvallo/Database/Dazeroziza.FDB\r\n").arg(root()).toUtf8());
+        QCOMPARE(frm_menu->edt_denom->text(), QStringLiteral("Liceo Statale Dante Alighieri"));
+    }
+
+    void existingConnectionFileIsNeverRewritten()
+    {
+        prepareRoot({{QStringLiteral("denom"), QStringLiteral("'Scuola'")}});
+        const QByteArray content = paths().databaseFile().toUtf8() + "\r\nsecond line\r\n";
+        QVERIFY(writeAll(paths().connectionFile(), content));
+        frm_avvio->setDataRoot(root());
+        QVERIFY(frm_avvio->prepareStart());
+        QCOMPARE(readAll(paths().connectionFile()), content);
+        QCOMPARE(frm_menu->edt_denom->text(), QStringLiteral("Scuola"));
+    }
+
+    void unreachableDatabaseThenCorrectedFile_data()
+    {
+        QTest::addColumn<QByteArray>("badContent");
+        QTest::newRow("missing database file") << QByteArray("/nonexistent/Dazeroziza.FDB\r\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("empty first line") << QByteArray("\r\n/whatever.fdb\r\n");
+    }
+    void unreachableDatabaseThenCorrectedFile()
+    {
+        QFETCH(QByteArray, badContent);
+        prepareRoot({{QStringLiteral("denom, cap"), QStringLiteral("'Scuola Media', '20100'")}});
+        QVERIFY(writeAll(paths().connectionFile(), badContent));
+        frm_avvio->setDataRoot(root());
+        frm_avvio->show();
+
+        QTest::mouseClick(frm_avvio->sbt_procedi, Qt::LeftButton);
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        QCOMPARE(m_prompter->boxes().at(0).title, QStringLiteral("Errore"));
+        QCOMPARE(m_prompter->boxes().at(0).text, QStringLiteral("Connessione al database fallita!"));
+        QVERIFY(frm_avvio->isVisible());
+        QVERIFY(!frm_menu->isVisible());
+        QCOMPARE(frm_menu->edt_denom->text(), QString());
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+
+        // The user corrects the file and presses again, without a restart.
+        m_prompter->clear();
+        useEmbeddedConnectionFile();
+        QVERIFY(frm_avvio->prepareStart());
+        QCOMPARE(m_prompter->boxes().size(), 0);
+        QCOMPARE(frm_menu->edt_denom->text(), QStringLiteral("Scuola Media"));
+        QCOMPARE(frm_menu->edt_cap_ente->text(), QStringLiteral("20100"));
+    }
+
+    void connectionFileThatCannotBeWritten()
+    {
+        QTemporaryDir dir; // no Corvallo/Sys folder
+        frm_avvio->setDataRoot(dir.path() + QLatin1Char('/'));
+        QVERIFY(!frm_avvio->prepareStart());
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        QCOMPARE(m_prompter->boxes().at(0).title, QStringLiteral("Errore"));
+        QVERIFY2(m_prompter->boxes().at(0).text.contains(QStringLiteral("Dazeroziza.cnt")),
+                 qPrintable(m_prompter->boxes().at(0).text));
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/Corvallo")));
+    }
+
+    void recordIntoTheFields_data()
+    {
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QStringList>("expected"); // field=text for every filled field
+        QTest::newRow("only the SISSI user filled")
+            << "user_sissi" << "'segreteria'" << QStringList{"edt_user_sissi=segreteria"};
+        QTest::newRow("every column")
+            << kAllColumns
+            << "'Istituto \"Sant''Elia\" è', 'Via dell''Orso, 1', 'Sant''Angelo', '00100', 'RM', "
+               "'97000000000', 'RMIC00000A', '06 1234567', '06 7654321', 'segreteria@scuola.it', "
+               "'www.scuola.it', 'us', 'ps', 'ua', 'pa', 'Argo'"
+            << QStringList{"edt_denom=Istituto \"Sant'Elia\" è", "edt_indir=Via dell'Orso, 1",
+                           "edt_com_ente=Sant'Angelo", "edt_cap_ente=00100", "edt_pr_ente=RM",
+                           "edt_cf_ente=97000000000", "edt_cm_ente=RMIC00000A",
+                           "edt_tel_ente=06 1234567", "edt_fax_ente=06 7654321",
+                           "edt_mail_ente=segreteria@scuola.it", "edt_sito_ente=www.scuola.it",
+                           "edt_user_sissi=us", "edt_pw_sissi=ps", "edt_user_argo=ua",
+                           "edt_pw_argo=pa", "cmb_connect=Argo"};
+        QTest::newRow("no row: every field empty") << "" << "" << QStringList{};
+        QTest::newRow("empty texts are not null") << "denom, pr" << "'', 'MI'"
+                                                  << QStringList{"edt_pr_ente=MI"};
+    }
+    void recordIntoTheFields()
+    {
+        QFETCH(QString, columns);
+        QFETCH(QString, values);
+        QFETCH(QStringList, expected);
+        QList<EnteRow> rows;
+        if (!columns.isEmpty())
+            rows.append({columns, values});
+        prepareRoot(rows);
+        useEmbeddedConnectionFile();
+
+        // Leftovers in every field must go: the action clears before it fills.
+        for (const core::EnteColumn &column : core::enteColumns())
+            frm_menu->setFieldText(QLatin1String(column.field), QStringLiteral("old"));
+        frm_avvio->setDataRoot(root());
+        QVERIFY(frm_avvio->prepareStart());
+        QCOMPARE(m_prompter->boxes().size(), 0);
+
+        QStringList shown;
+        for (const core::EnteColumn &column : core::enteColumns()) {
+            const QString text = frm_menu->fieldText(QLatin1String(column.field));
+            if (!text.isEmpty())
+                shown << QLatin1String(column.field) + QLatin1Char('=') + text;
+        }
+        QCOMPARE(shown, expected);
+    }
+
+    void interfacesOfferedByFolders_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("both folders") << QStringList{"Argo/Bilancio", "SISSI"} << "Sissi/Axios"
+                                      << QStringList{"Argo", "Sissi/Axios"};
+        QTest::newRow("only SISSI") << QStringList{"SISSI"} << "" << QStringList{"Sissi/Axios"};
+        QTest::newRow("Argo without Bilancio is not Argo") << QStringList{"Argo/Alunni"} << ""
+                                                           << QStringList{};
+        QTest::newRow("none, stored Argo still shown") << QStringList{} << "Argo" << QStringList{};
+    }
+    void interfacesOfferedByFolders()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, offered);
+        prepareRoot({{QStringLiteral("interfaccia"), QStringLiteral("'%1'").arg(stored)}});
+        useEmbeddedConnectionFile();
+        for (const QString &folder : folders)
+            QVERIFY(QDir().mkpath(root() + folder));
+        frm_menu->cmb_connect->addItem(QStringLiteral("leftover"));
+        frm_avvio->setDataRoot(root());
+        QVERIFY(frm_avvio->prepareStart());
+
+        QStringList items;
+        for (int i = 0; i < frm_menu->cmb_connect->count(); ++i)
+            items << frm_menu->cmb_connect->itemText(i);
+        QCOMPARE(items, offered);
+        QCOMPARE(frm_menu->cmb_connect->currentText(), stored);
+    }
+
+    // The record is saved with every value bound: a quote in any field is stored as typed and
+    // cannot change another column.
+    void saveKeepsQuotesInEveryField()
+    {
+        prepareRoot({{QStringLiteral("denom"), QStringLiteral("'first'")},
+                     {QStringLiteral("denom"), QStringLiteral("'second'")}});
+        useEmbeddedConnectionFile();
+        frm_avvio->setDataRoot(root());
+        QVERIFY(frm_avvio->prepareStart());
+
+        core::EnteRecord values;
+        const auto &columns = core::enteColumns();
+        for (int i = 0; i < core::kEnteColumnCount; ++i) {
+            const QString text = QStringLiteral("'%1', pw_argo='x").arg(i);
+            values[i] = columns[i].maxLength > 0 ? text.left(columns[i].maxLength) : text;
+        }
+        QString error;
+        QVERIFY2(core::saveEnte(*dm, values, &error), qPrintable(error));
+        QVERIFY(!dm->t_ente.isOpen());
+
+        data::Dataset check(&dm->db, QStringLiteral("select * from ente"));
+        QVERIFY(check.open());
+        QCOMPARE(check.recordCount(), 2); // no WHERE clause: every row is the record
+        for (int row = 0; row < 2; ++row) {
+            check.moveTo(row);
+            for (int i = 0; i < core::kEnteColumnCount; ++i)
+                QCOMPARE(check.asString(QLatin1String(columns[i].column)), *values[i]);
+        }
+    }
+
+    void saveFailureReturnsTheDatabaseText()
+    {
+        prepareRoot({{QStringLiteral("denom"), QStringLiteral("'Scuola'")}});
+        useEmbeddedConnectionFile();
+        frm_avvio->setDataRoot(root());
+        QVERIFY(frm_avvio->prepareStart());
+        core::EnteRecord values;
+        values[0] = QStringLiteral("Nuovo nome");
+        values[4] = QStringLiteral("TOO LONG FOR PR");
+        QString error;
+        QVERIFY(!core::saveEnte(*dm, values, &error));
+        QVERIFY2(error.contains(QStringLiteral("truncation"), Qt::CaseInsensitive)
+                     || error.contains(QStringLiteral("overflow"), Qt::CaseInsensitive),
+                 qPrintable(error));
+        core::EnteRecord after;
+        QVERIFY(core::readEnte(*dm, &after));
+        QCOMPARE(after[0], std::optional<QString>(QStringLiteral("Scuola")));
+    }
+
+    void updateStatementShape()
+    {
+        QCOMPARE(core::enteUpdateStatement(),
+                 QStringLiteral("UPDATE ente SET denom=?, indir=?, comune=?, cap=?, pr=?, cf=?, "
+                                "cm=?, tel=?, fax=?, mail=?, user_sissi=?, pw_sissi=?, "
+                                "user_argo=?, pw_argo=?, interfaccia=?, sito=?"));
+    }
+
+    // "Procedi " hides the start window and runs the main window modally until the user
+    // confirms the exit question.
+    void procediShowsTheMainWindowUntilExit()
+    {
+        prepareRoot({{QStringLiteral("denom"), QStringLiteral("'Scuola'")}});
+        useEmbeddedConnectionFile();
+        frm_avvio->setDataRoot(root());
+        frm_avvio->show();
+        m_prompter->queueAnswer(core::Prompter::Answer::No);
+        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+
+        bool sawMainWindow = false;
+        bool survivedNo = false;
+        QTimer::singleShot(0, this, [&] {
+            sawMainWindow = frm_menu->isVisible() && !frm_avvio->isVisible()
+                            && frm_menu->windowTitle() == QStringLiteral("Stampe Dazeroziza");
+            frm_menu->close(); // answered No
+            survivedNo = frm_menu->isVisible();
+            frm_menu->close(); // answered Yes
+        });
+        frm_avvio->sbt_procediClick();
+        QVERIFY(sawMainWindow);
+        QVERIFY(survivedNo);
+        QVERIFY(!frm_menu->isVisible());
+        QCOMPARE(m_prompter->texts(),
+                 QStringList({QStringLiteral("Uscire dal programma?"),
+                              QStringLiteral("Uscire dal programma?")}));
+        QCOMPARE(m_prompter->boxes().at(0).title, QStringLiteral("Conferma"));
+        QVERIFY(m_prompter->allAnswersUsed());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
