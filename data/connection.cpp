@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #ifdef Q_OS_UNIX
+#include <cstdlib>
 #include <unistd.h>
 #endif
 
@@ -38,10 +39,18 @@ void ensureFirebirdLockFolder()
         return;
     if (::access(standard.constData(), F_OK) != 0 && ::getuid() == 0)
         return; // root creates the standard folder itself
-    const QString own = QDir::tempPath() + QStringLiteral("/corvallo-firebird-%1").arg(::getuid());
-    QDir().mkpath(own);
-    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(own));
+    QByteArray own = QFile::encodeName(QDir::tempPath()
+                                       + QStringLiteral("/corvallo-firebird-%1").arg(::getuid()));
+    QDir().mkpath(QFile::decodeName(own));
+    if (::access(own.constData(), W_OK | X_OK) != 0) {
+        // Taken by someone else: a private folder for this process.
+        own = QFile::encodeName(QDir::tempPath() + QStringLiteral("/corvallo-firebird-XXXXXX"));
+        if (!::mkdtemp(own.data()))
+            return;
+    }
+    QFile::setPermissions(QFile::decodeName(own),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("FIREBIRD_LOCK", own);
 #endif
 }
 
