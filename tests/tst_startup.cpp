@@ -1,6 +1,7 @@
 // The start-up action on a prepared data root, in-process, against the real Firebird engine:
 // connection file, connection failures, the institution record into the main window, the
 // interfaces offered by folders, and the save of the record.
+#include "core/CheckPrevious.h"
 #include "core/Favvio.h"
 #include "core/Fdm.h"
 #include "core/Fmenu.h"
@@ -348,6 +349,16 @@ private slots:
                  QStringLiteral("UPDATE ente SET denom=?, indir=?, comune=?, cap=?, pr=?, cf=?, "
                                 "cm=?, tel=?, fax=?, mail=?, user_sissi=?, pw_sissi=?, "
                                 "user_argo=?, pw_argo=?, interfaccia=?, sito=?"));
+    }
+
+    // What a second start asks of the running one: a minimized window comes back and up.
+    void bringToFrontRestoresAMinimizedWindow()
+    {
+        frm_avvio->showMinimized();
+        QVERIFY(frm_avvio->isMinimized());
+        bringToFront(frm_avvio);
+        QVERIFY(!frm_avvio->isMinimized());
+        QVERIFY(frm_avvio->isVisible());
     }
 
     // "Procedi " hides the start window and runs the main window modally until the user

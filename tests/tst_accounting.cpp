@@ -1,0 +1,393 @@
+// The data layer against the accounting stand-ins through unixODBC: SISSI/AXIOS on PostgreSQL
+// (psqlODBC) and ARGO on SQLite (sqliteodbc). The statements are the program's own, written out
+// as the accounting screens build them, with values taken from the data as a user would pick
+// them.
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "tests/support/services.h"
+
+#include <QtTest>
+
+namespace {
+
+QString sissiString(const QString &source, const QString &user, const QString &password)
+{
+    return QStringLiteral("Provider=MSDASQL.1; Persist Security Info=True; Data Source=%1; "
+                          "Mode=Read; USER ID=%2; PASSWORD=%3")
+        .arg(source, user, password);
+}
+
+QString argoString(const QString &source, const QString &user, const QString &password)
+{
+    return QStringLiteral("Provider=MSDASQL.1;Persist Security Info=True;Data Source=%1; "
+                          "USER ID=%2; PASSWORD=%3")
+        .arg(source, user, password);
+}
+
+QString isoDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The SISSI/AXIOS order statement of a list, piece by piece.
+QString sissiOrders(const QString &id, const QString &esercizio, qint64 prog, qint64 numero,
+                    const QString &mode, const QString &deduction, const QString &clause)
+{
+    const QString amount = deduction.isEmpty()
+                               ? QStringLiteral("tb_cnt_ord_pag.fdc_pag_imp as ImportoPagato, ")
+                               : QStringLiteral("tb_cnt_ord_pag.fdc_pag_imp-(") + deduction
+                                     + QStringLiteral(") as ImportoPagato, ");
+    return QStringLiteral("SELECT tb_cnt_ord_pag.fi_pag_num as NumeroMandato, ") + amount
+           + QStringLiteral("tb_mag_fornit.fs_fornit_ragsoc as Creditore, "
+                            "tb_cnt_ord_pag.fs_pag_nccb as ContoCorrente, "
+                            "tb_cnt_ord_pag.fs_pag_nota as NotePagamento, "
+                            "tb_cnt_ord_pag.fd_pag_data as DataPagamento, "
+                            "tb_mag_fornit.fs_fornit_citta_id as IdCittàCreditore, "
+                            "tb_mag_fornit.fs_fornit_indi as IndirizzoCreditore, "
+                            "tb_mag_fornit.fs_fornit_cap as CapCreditore, "
+                            "tb_cnt_ord_pag.fs_pag_desc as DescrizionePagamento, "
+                            "tb_usr_user.fs_user_tipo as Istituto, "
+                            "tb_usr_user.fs_user_nome as Intitolazione, "
+                            "tb_usr_user.fs_user_cod_mec as CodMecc, "
+                            "tb_usr_user.fs_user_cod_fis as CodFisc, "
+                            "tb_usr_user.fs_user_indi as IndirizzoIstituto, "
+                            "tb_usr_user.fs_user_cap as CapIstituto, "
+                            "tb_usr_comuni.fs_comuni_desc as CittàIstituto, "
+                            "tb_usr_comuni.fs_comuni_pr as PrIstituto, "
+                            "tb_cnt_ord_pag.fs_pag_anno as Esercizio ")
+           + QStringLiteral("FROM sissi.tb_cnt_ord_pag, sissi.tb_mag_fornit, sissi.tb_usr_user, "
+                            "sissi.tb_usr_comuni ")
+           + QStringLiteral("WHERE tb_cnt_ord_pag.fi_pag_num IN ")
+           + QStringLiteral("(SELECT tb_cnt_distp.fi_distp_npag ")
+           + QStringLiteral(" FROM sissi.tb_cnt_distp ")
+           + QStringLiteral(" WHERE tb_cnt_distp.fs_distp_sc=") + QLatin1Char('\'') + id + QLatin1Char('\'')
+           + QStringLiteral(" AND tb_cnt_distp.fs_distp_anno=") + QLatin1Char('\'') + esercizio + QLatin1Char('\'')
+           + QStringLiteral(" AND tb_cnt_distp.fi_distp_prgcnt=") + QString::number(prog)
+           + QStringLiteral(" AND tb_cnt_distp.fi_distp_num=") + QString::number(numero) + QStringLiteral(") ")
+           + QStringLiteral("AND tb_cnt_ord_pag.fs_pag_anno=") + QLatin1Char('\'') + esercizio + QStringLiteral("' ")
+           + QStringLiteral("AND tb_cnt_ord_pag.fs_pag_sc=") + QLatin1Char('\'') + id + QStringLiteral("' ")
+           + QStringLiteral("AND tb_cnt_ord_pag.fs_pag_mod=") + mode + QLatin1Char(' ')
+           + QStringLiteral("AND tb_cnt_ord_pag.fi_pag_prgcnt=") + QString::number(prog) + QLatin1Char(' ')
+           + clause
+           + QStringLiteral("AND tb_mag_fornit.fs_fornit_id IN ")
+           + QStringLiteral("(SELECT tb_cnt_imp.fs_imp_debcre ")
+           + QStringLiteral("FROM sissi.tb_cnt_imp ")
+           + QStringLiteral("WHERE tb_cnt_imp.fs_imp_sc=tb_cnt_ord_pag.fs_pag_sc ")
+           + QStringLiteral("AND tb_cnt_imp.fs_imp_anno=tb_cnt_ord_pag.fs_pag_anno ")
+           + QStringLiteral("AND tb_cnt_imp.fi_imp_prgcnt=tb_cnt_ord_pag.fi_pag_prgcnt ")
+           + QStringLiteral("AND tb_cnt_imp.fs_imp_annoc=tb_cnt_ord_pag.fs_pag_annoc ")
+           + QStringLiteral("AND tb_cnt_imp.fi_imp_num=tb_cnt_ord_pag.fi_pag_nimp) ")
+           + QStringLiteral("AND tb_mag_fornit.fs_fornit_tipo=") + QStringLiteral("'C' ")
+           + QStringLiteral("AND tb_usr_user.fs_user_id=") + QLatin1Char('\'') + id + QLatin1Char('\'')
+           + QStringLiteral("AND tb_usr_user.fs_user_com_id=tb_usr_comuni.fs_comuni_id ")
+           + QStringLiteral(" ORDER BY NumeroMandato");
+}
+
+// The ARGO order statement, piece by piece.
+QString argoOrders(const QString &mode, const QString &listCondition, const QDate &from,
+                   const QDate &to, const QString &deduction)
+{
+    const QString amount = deduction.isEmpty()
+                               ? QStringLiteral("Mandati.Importo as ImportoPagato, ")
+                               : QStringLiteral("Mandati.Importo-(") + deduction
+                                     + QStringLiteral(") as ImportoPagato, ");
+    return QStringLiteral("SELECT MANDATI.NMandato as NumeroMandato, ") + amount
+           + QStringLiteral("Creditori.DENOMRAGSOC as Creditore, "
+                            "Mandati.ccbancaposta as ContoCorrente, "
+                            "Mandati.CausaleAgg as NotePagamento, "
+                            "Mandati.DataEmissione as DataPagamento, "
+                            "Creditori.comune as ComuneCreditore, "
+                            "Creditori.indirizzo as IndirizzoCreditore, "
+                            "Creditori.cap as CapCreditore, "
+                            "Mandati.Causale as DescrizionePagamento, "
+                            "Mandati.A_FINANZIARIO as Esercizio ")
+           + QStringLiteral("FROM ") + QStringLiteral("mandati, creditori, modpagamento ")
+           + QStringLiteral("WHERE ") + QStringLiteral("modpagamento.modpag=mandati.modpag ")
+           + QStringLiteral("AND creditori.NCREDITORE=mandati.NCREDITORE ")
+           + QStringLiteral("AND modpagamento.modpag=") + mode + QLatin1Char(' ')
+           + QStringLiteral("AND mandati.distinta") + listCondition + QLatin1Char(' ')
+           + QStringLiteral("AND mandati.DataEmissione BETWEEN ") + QLatin1Char('\'') + isoDate(from)
+           + QLatin1Char('\'') + QStringLiteral(" AND ") + QLatin1Char('\'') + isoDate(to) + QLatin1Char('\'')
+           + QStringLiteral(" ORDER BY NumeroMandato");
+}
+
+// The code of a payment-mode item "[code] description": up to the last "]".
+QString modeCode(const QString &item)
+{
+    const qsizetype close = item.lastIndexOf(QLatin1Char(']'));
+    return close > 1 ? item.mid(1, close - 1) : QString();
+}
+
+} // namespace
+
+class TestAccounting : public QObject
+{
+    Q_OBJECT
+private:
+    QString m_sissiUser, m_sissiPassword, m_argoUser, m_argoPassword;
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_SERVICE(odbc, "ODBCSYSINI");
+        REQUIRE_SERVICE(user, "CORVALLO_TEST_SISSI_USER");
+        REQUIRE_SERVICE(password, "CORVALLO_TEST_SISSI_PASSWORD");
+        m_sissiUser = user;
+        m_sissiPassword = password;
+        m_argoUser = serviceSetting("CORVALLO_TEST_ARGO_USER");
+        m_argoPassword = serviceSetting("CORVALLO_TEST_ARGO_PASSWORD");
+    }
+
+    // From the latest order to the payment modes, the lists of its year and the postal orders
+    // of a list, as the accounting screens go.
+    void sissiListsAndOrders_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("SISSI") << QStringLiteral("SISSI");
+        QTest::newRow("AXSDB") << QStringLiteral("AXSDB");
+    }
+    void sissiListsAndOrders()
+    {
+        QFETCH(QString, source);
+        data::Connection db(QStringLiteral("sissi-") + source);
+        QVERIFY2(db.openOdbc(sissiString(source, m_sissiUser, m_sissiPassword)),
+                 qPrintable(db.lastError()));
+
+        // The latest order gives school and year.
+        data::Dataset t_op(&db);
+        QVERIFY2(t_op.openTable(QStringLiteral("tb_cnt_ord_pag")), qPrintable(t_op.lastError()));
+        QVERIFY(t_op.recordCount() > 0);
+        t_op.last();
+        const QString school = t_op.asString(QStringLiteral("fs_pag_sc"));
+        const QDate latest = t_op.asDate(QStringLiteral("fd_pag_data"));
+        QVERIFY(!school.isEmpty());
+        QVERIFY(latest.isValid());
+
+        // Payment modes of the school.
+        data::Dataset q_conto(&db, QStringLiteral("select * from tb_fin_pag where fs_pag_sc='") + school
+                                       + QStringLiteral("' AND fs_pag_pagris='C'"));
+        QVERIFY2(q_conto.open(), qPrintable(q_conto.lastError()));
+        QVERIFY(q_conto.recordCount() >= 2);
+
+        // Lists of the year.
+        const QDate from(latest.year(), 1, 1), to(latest.year(), 12, 31);
+        data::Dataset q_dist(&db,
+            QStringLiteral("SELECT tb_cnt_dist.fs_dist_anno as Esercizio, tb_cnt_dist.fi_dist_num as "
+                           "NumeroDistinta, tb_cnt_dist.fd_dist_data as DataDistinta, "
+                           "tb_cnt_dist.fs_dist_sc as ID, tb_cnt_dist.fi_dist_prgcnt as Prog FROM "
+                           "sissi.tb_cnt_dist WHERE tb_cnt_dist.fd_dist_data BETWEEN '")
+                + isoDate(from) + QStringLiteral("'") + QStringLiteral(" AND ") + QStringLiteral("'")
+                + isoDate(to) + QStringLiteral("'") + QStringLiteral("ORDER BY Esercizio,NumeroDistinta DESC"));
+        QVERIFY2(q_dist.open(), qPrintable(q_dist.lastError()));
+        QVERIFY(q_dist.recordCount() > 0);
+        QCOMPARE(q_dist.fieldNames().size(), 5);
+
+        // Find a list with postal orders for some mode; check the orders row by row.
+        int listsWithOrders = 0;
+        for (q_dist.first(); !q_dist.eof(); q_dist.next()) {
+            const QString id = q_dist.asString(QStringLiteral("ID"));
+            const QString esercizio = q_dist.asString(QStringLiteral("Esercizio"));
+            const qint64 prog = q_dist.asInteger(QStringLiteral("Prog"));
+            const qint64 numero = q_dist.asInteger(QStringLiteral("NumeroDistinta"));
+            for (q_conto.first(); !q_conto.eof(); q_conto.next()) {
+                const QString item = (QStringLiteral("[") + q_conto.asString(QStringLiteral("fs_pag_cod"))
+                                      + QStringLiteral("] ") + q_conto.asString(QStringLiteral("fs_pag_desc")))
+                                         .toLower();
+                const QString mode = modeCode(item);
+                data::Dataset q_op(&db, sissiOrders(id, esercizio, prog, numero, mode, QString(), QString()));
+                QVERIFY2(q_op.open(), qPrintable(q_op.lastError() + QLatin1Char('\n') + q_op.statement()));
+                if (q_op.isEmpty())
+                    continue;
+                ++listsWithOrders;
+                QCOMPARE(q_op.fieldNames().size(), 19);
+                QVERIFY(q_op.hasField(QStringLiteral("IdCittàCreditore")));
+                QVERIFY(q_op.hasField(QStringLiteral("CittàIstituto")));
+
+                // The same list with a deduction of 1,50 and a clause keeping the first order.
+                const qint64 firstNumber = q_op.asInteger(QStringLiteral("NumeroMandato"));
+                const QString clause = QStringLiteral("AND (\r\n(tb_cnt_ord_pag.fi_pag_num=%1)) \r\n")
+                                           .arg(firstNumber);
+                data::Dataset reduced(&db, sissiOrders(id, esercizio, prog, numero, mode,
+                                                       QStringLiteral("1.50"), clause));
+                QVERIFY2(reduced.open(), qPrintable(reduced.lastError()));
+                QCOMPARE(reduced.recordCount(), 1);
+                QCOMPARE(*reduced.asCents(QStringLiteral("ImportoPagato")),
+                         *q_op.asCents(QStringLiteral("ImportoPagato")) - 150);
+                QCOMPARE(reduced.asInteger(QStringLiteral("numeromandato")), firstNumber);
+
+                // Amounts exact to the cent against the list total statement.
+                data::Dataset q_distp(&db,
+                    QStringLiteral("SELECT tb_cnt_distp.fs_distp_anno as Esercizio, tb_cnt_distp.fi_distp_num as "
+                                   "NumeroDistinta, tb_cnt_distp.fi_distp_npag as NumMandato, "
+                                   "tb_cnt_ord_pag.fdc_pag_imp as ImportoMandato FROM sissi.tb_cnt_distp, "
+                                   "sissi.tb_cnt_ord_pag WHERE tb_cnt_distp.fs_distp_sc='")
+                        + id + QStringLiteral("'") + QStringLiteral(" AND tb_cnt_distp.fs_distp_anno=")
+                        + QStringLiteral("'") + esercizio + QStringLiteral("'")
+                        + QStringLiteral(" AND tb_cnt_distp.fi_distp_prgcnt=") + QString::number(prog)
+                        + QStringLiteral(" AND tb_cnt_distp.fi_distp_num=") + QString::number(numero)
+                        + QStringLiteral(" AND tb_cnt_ord_pag.fs_pag_sc=tb_cnt_distp.fs_distp_sc"
+                                         " AND tb_cnt_ord_pag.fs_pag_anno=tb_cnt_distp.fs_distp_anno"
+                                         " AND tb_cnt_ord_pag.fi_pag_prgcnt=tb_cnt_distp.fi_distp_prgcnt"
+                                         " AND tb_cnt_ord_pag.fi_pag_num=tb_cnt_distp.fi_distp_npag"));
+                QVERIFY2(q_distp.open(), qPrintable(q_distp.lastError()));
+                QVERIFY(q_distp.recordCount() >= q_op.recordCount());
+                for (q_op.first(); !q_op.eof(); q_op.next()) {
+                    QVERIFY(q_distp.locate(QStringLiteral("NumMandato"),
+                                           q_op.asString(QStringLiteral("NumeroMandato"))));
+                    QCOMPARE(q_distp.asCents(QStringLiteral("ImportoMandato")),
+                             q_op.asCents(QStringLiteral("ImportoPagato")));
+                    QVERIFY(q_op.asDate(QStringLiteral("DataPagamento")).isValid());
+                }
+            }
+        }
+        QVERIFY2(listsWithOrders > 0, "no list of the year has postal orders");
+    }
+
+    void townsFoundWithoutRegardToCase()
+    {
+        data::Connection db(QStringLiteral("towns"));
+        QVERIFY2(db.openOdbc(sissiString(QStringLiteral("SISSI"), m_sissiUser, m_sissiPassword)),
+                 qPrintable(db.lastError()));
+        data::Dataset t_com(&db);
+        QVERIFY2(t_com.openTable(QStringLiteral("tb_usr_comuni")), qPrintable(t_com.lastError()));
+        QCOMPARE(t_com.recordCount(), 7904);
+        QVERIFY(t_com.locate(QStringLiteral("fs_comuni_id"), QStringLiteral("a074")));
+        QCOMPARE(t_com.asString(QStringLiteral("fs_comuni_desc")).toLower(), QStringLiteral("agliè"));
+        QVERIFY(!t_com.locate(QStringLiteral("fs_comuni_id"), QStringLiteral("ZZZZ")));
+    }
+
+    void sissiPupilsWithAndWithoutSchemaPrefix()
+    {
+        data::Connection db(QStringLiteral("pupils"));
+        QVERIFY2(db.openOdbc(sissiString(QStringLiteral("SISSI"), m_sissiUser, m_sissiPassword)),
+                 qPrintable(db.lastError()));
+        data::Dataset q_alu(&db,
+            QStringLiteral("select fs_alu_cogn||' '||fs_alu_nome as Nominativo, tb_usr_comuni.fs_comuni_desc as "
+                           "Localita, fs_alu_indi as Indirizzo, tb_usr_comuni.fs_comuni_cap as Cap, fs_alu_id "
+                           "as ID FROM tb_alu_alunni LEFT JOIN tb_usr_comuni ON fs_alu_com_id=fs_comuni_id "
+                           "ORDER BY nominativo"));
+        QVERIFY2(q_alu.open(), qPrintable(q_alu.lastError()));
+        QVERIFY(q_alu.recordCount() > 0);
+        QStringList names;
+        for (; !q_alu.eof(); q_alu.next())
+            names << q_alu.asString(QStringLiteral("nominativo"));
+        QCOMPARE(names.size(), q_alu.recordCount());
+    }
+
+    void argoListsAndOrders()
+    {
+        data::Connection db(QStringLiteral("argo"));
+        QVERIFY2(db.openOdbc(argoString(QStringLiteral("Bilancio"), m_argoUser, m_argoPassword)),
+                 qPrintable(db.lastError()));
+
+        data::Dataset q_conto(&db, QStringLiteral("select * from modpagamento"));
+        QVERIFY2(q_conto.open(), qPrintable(q_conto.lastError()));
+        QVERIFY(q_conto.recordCount() >= 2);
+
+        // Years that have orders, then the lists of each.
+        data::Dataset years(&db, QStringLiteral("select distinct A_FINANZIARIO from mandati"));
+        QVERIFY2(years.open(), qPrintable(years.lastError()));
+        QVERIFY(years.recordCount() > 0);
+        int withOrders = 0;
+        for (; !years.eof(); years.next()) {
+            const qint64 year = years.asInteger(QStringLiteral("a_finanziario"));
+            data::Dataset q_argo(&db, QStringLiteral("SELECT distinta FROM mandati WHERE a_finanziario='")
+                                          + QString::number(year) + QStringLiteral("' ")
+                                          + QStringLiteral("GROUP BY distinta ")
+                                          + QStringLiteral("ORDER BY distinta DESC"));
+            QVERIFY2(q_argo.open(), qPrintable(q_argo.lastError()));
+            for (q_conto.first(); !q_conto.eof(); q_conto.next()) {
+                const QString mode = QString::number(q_conto.asInteger(QStringLiteral("modpag")));
+                // Every list of the year, then the first list alone.
+                data::Dataset all(&db, argoOrders(mode, QStringLiteral(" is not null"), QDate(int(year), 1, 1),
+                                                  QDate(int(year), 12, 31), QString()));
+                QVERIFY2(all.open(), qPrintable(all.lastError() + QLatin1Char('\n') + all.statement()));
+                if (all.isEmpty())
+                    continue;
+                ++withOrders;
+                QCOMPARE(all.fieldNames().size(), 11);
+                QVERIFY(all.asInteger(QStringLiteral("NumeroMandato")) > 0);
+                QVERIFY(all.asCents(QStringLiteral("ImportoPagato")).has_value());
+                QVERIFY(all.asDate(QStringLiteral("DataPagamento")).isValid());
+                QCOMPARE(all.asInteger(QStringLiteral("Esercizio")), year);
+
+                data::Dataset reduced(&db, argoOrders(mode, QStringLiteral(" is not null"),
+                                                      QDate(int(year), 1, 1), QDate(int(year), 12, 31),
+                                                      QStringLiteral("1.5")));
+                QVERIFY2(reduced.open(), qPrintable(reduced.lastError()));
+                QCOMPARE(reduced.recordCount(), all.recordCount());
+                QCOMPARE(*reduced.asCents(QStringLiteral("ImportoPagato")),
+                         *all.asCents(QStringLiteral("ImportoPagato")) - 150);
+            }
+        }
+        QVERIFY2(withOrders > 0, "no ARGO orders for any mode");
+    }
+
+    void argoPupils()
+    {
+        data::Connection db(QStringLiteral("argo-alu"));
+        QVERIFY2(db.openOdbc(argoString(QStringLiteral("Alunni"), m_argoUser, m_argoPassword)),
+                 qPrintable(db.lastError()));
+        data::Dataset q_alu(&db,
+            QStringLiteral("select cognome||' '||nome as Nominativo, comuni.comune as Localita, via as "
+                           "Indirizzo, comuni.Cap, matricola as ID FROM alu_alunni, comuni WHERE "
+                           "comune_residenza=cod_comune ORDER BY nominativo"));
+        QVERIFY2(q_alu.open(), qPrintable(q_alu.lastError()));
+        QVERIFY(q_alu.recordCount() > 0);
+        QVERIFY(q_alu.hasField(QStringLiteral("CAP")));
+        QVERIFY(!q_alu.asString(QStringLiteral("localita")).isEmpty());
+    }
+
+    // The accounting data are only read: a write is refused by the data source itself.
+    void writesAreRefused_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("SISSI delete") << "SISSI" << "delete from tb_usr_comuni";
+        QTest::newRow("AXSDB update") << "AXSDB" << "update tb_cnt_ord_pag set fdc_pag_imp = 0";
+        QTest::newRow("Bilancio delete") << "Bilancio" << "delete from mandati";
+        QTest::newRow("Alunni insert")
+            << "Alunni" << "insert into comuni (cod_comune, comune) values ('X', 'Y')";
+    }
+    void writesAreRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, statement);
+        const bool argo = source == QLatin1String("Bilancio") || source == QLatin1String("Alunni");
+        data::Connection db(QStringLiteral("readonly"));
+        QVERIFY2(db.openOdbc(argo ? argoString(source, m_argoUser, m_argoPassword)
+                                  : sissiString(source, m_sissiUser, m_sissiPassword)),
+                 qPrintable(db.lastError()));
+        data::Dataset attempt(&db, statement);
+        QVERIFY(!attempt.open());
+        QVERIFY2(attempt.lastError().contains(QStringLiteral("read-only"), Qt::CaseInsensitive)
+                     || attempt.lastError().contains(QStringLiteral("readonly"), Qt::CaseInsensitive),
+                 qPrintable(attempt.lastError()));
+        QVERIFY(!db.execInTransaction(statement));
+    }
+
+    void connectionFailuresKeepThePasswordOut_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("wrong password") << QStringLiteral("SISSI") << QStringLiteral("Sbagliata.9Xq")
+                                        << QStringLiteral("password authentication failed");
+        QTest::newRow("missing data source") << QStringLiteral("NESSUNO") << QStringLiteral("Sbagliata.9Xq")
+                                             << QStringLiteral("Data source name not found");
+    }
+    void connectionFailuresKeepThePasswordOut()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        data::Connection db(QStringLiteral("failure"));
+        QVERIFY(!db.openOdbc(sissiString(source, m_sissiUser, password)));
+        QVERIFY(!db.isOpen());
+        QVERIFY2(db.lastError().contains(expected), qPrintable(db.lastError()));
+        QVERIFY2(!db.lastError().contains(password), qPrintable(db.lastError()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccounting)
+#include "tst_accounting.moc"
