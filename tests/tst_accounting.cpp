@@ -256,7 +256,7 @@ private slots:
         QVERIFY(!t_com.locate(QStringLiteral("fs_comuni_id"), QStringLiteral("ZZZZ")));
     }
 
-    void sissiPupilsWithAndWithoutSchemaPrefix()
+    void sissiPupilsByUnqualifiedNames()
     {
         data::Connection db(QStringLiteral("pupils"));
         QVERIFY2(db.openOdbc(sissiString(QStringLiteral("SISSI"), m_sissiUser, m_sissiPassword)),
