@@ -1,4 +1,6 @@
 // The single-instance guard, with the real executable in separate processes.
+#include "core/CheckPrevious.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +18,16 @@ QString copyProgram(const QTemporaryDir &dir, const QString &subfolder)
     QFile::copy(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo"), target);
     QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
     return target;
+}
+
+// Killed instances leave their lock and socket files behind (harmless, but they pile up).
+void removeLeftovers(const QStringList &programs)
+{
+    for (const QString &program : programs) {
+        const QString key = InstanceGuard::keyFor(program);
+        QFile::remove(QDir::tempPath() + QLatin1Char('/') + key + QStringLiteral(".lock"));
+        QFile::remove(QDir::tempPath() + QLatin1Char('/') + key);
+    }
 }
 
 class Instance
@@ -82,6 +94,9 @@ private slots:
         QVERIFY2(second.waitFor(QStringLiteral("another instance runs")), qPrintable(second.output()));
         QVERIFY2(first.waitFor(QStringLiteral("raise requested")), qPrintable(first.output()));
         QCOMPARE(first.process().state(), QProcess::Running);
+        first.process().kill();
+        first.process().waitForFinished(5000);
+        removeLeftovers({program});
     }
 
     void killedInstanceDoesNotBlockTheNext()
@@ -102,21 +117,29 @@ private slots:
         // And the one after that is again turned away by the new holder.
         Instance third(program);
         QVERIFY(third.process().waitForFinished(15000));
-        QVERIFY2(third.output().contains(QStringLiteral("another instance runs"))
-                     || third.waitFor(QStringLiteral("another instance runs")),
-                 qPrintable(third.output()));
+        QVERIFY2(third.waitFor(QStringLiteral("another instance runs")), qPrintable(third.output()));
+        next.process().kill();
+        next.process().waitForFinished(5000);
+        removeLeftovers({program});
     }
 
     void copiesInDifferentFoldersAreIndependent()
     {
         QTemporaryDir dir;
-        Instance one(copyProgram(dir, QStringLiteral("office/bin")));
-        Instance two(copyProgram(dir, QStringLiteral("home/bin")));
+        const QString office = copyProgram(dir, QStringLiteral("office/bin"));
+        const QString home = copyProgram(dir, QStringLiteral("home/bin"));
+        Instance one(office);
+        Instance two(home);
         QVERIFY2(one.waitFor(QStringLiteral("registered")), qPrintable(one.output()));
         QVERIFY2(two.waitFor(QStringLiteral("registered")), qPrintable(two.output()));
         QTest::qWait(300);
         QCOMPARE(one.process().state(), QProcess::Running);
         QCOMPARE(two.process().state(), QProcess::Running);
+        for (Instance *instance : {&one, &two}) {
+            instance->process().kill();
+            instance->process().waitForFinished(5000);
+        }
+        removeLeftovers({office, home});
     }
 };
 
