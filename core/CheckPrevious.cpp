@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
 
@@ -32,6 +33,18 @@ InstanceGuard::~InstanceGuard()
         m_lock->unlock();
 }
 
+namespace {
+
+// The lock and the socket live in the user's private runtime folder, where no other user can
+// plant a file of the same name.
+QString privateFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+} // namespace
+
 QString InstanceGuard::keyFor(const QString &executablePath)
 {
     QString path = QFileInfo(executablePath).absoluteFilePath();
@@ -39,13 +52,12 @@ QString InstanceGuard::keyFor(const QString &executablePath)
     path += QStringLiteral("|%1").arg(::getuid());
 #endif
     const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1);
-    return QStringLiteral("corvallo-") + QString::fromLatin1(hash.toHex().left(20));
+    return privateFolder() + QStringLiteral("/corvallo-") + QString::fromLatin1(hash.toHex().left(20));
 }
 
 InstanceGuard::Result InstanceGuard::registerInstance(QString *error)
 {
-    m_lock = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + m_key
-                                         + QStringLiteral(".lock"));
+    m_lock = std::make_unique<QLockFile>(m_key + QStringLiteral(".lock"));
     // A lock left by a dead process is stale at once, whatever its age.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(100)) {
@@ -62,7 +74,7 @@ InstanceGuard::Result InstanceGuard::registerInstance(QString *error)
     }
     if (m_lock->error() != QLockFile::LockFailedError) {
         *error = m_lock->error() == QLockFile::PermissionError
-                     ? QStringLiteral("Permission denied: %1").arg(QDir::tempPath())
+                     ? QStringLiteral("Permission denied: %1.lock").arg(m_key)
                      : QStringLiteral("Unknown error creating the instance lock");
         return Result::Failed;
     }

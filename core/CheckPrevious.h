@@ -26,7 +26,7 @@ public:
     // and this process should end. Failed: *error holds the system's text.
     Result registerInstance(QString *error);
 
-    // Name shared by the lock file and the local socket.
+    // Path shared by the lock file (with ".lock") and the local socket.
     static QString keyFor(const QString &executablePath);
 
 signals:

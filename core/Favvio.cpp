@@ -66,6 +66,9 @@ Tfrm_avvio::Tfrm_avvio(QWidget *parent) : QDialog(parent)
     layout->addWidget(sbt_procedi, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
 
+    if (QFileInfo::exists(QStringLiteral("help.hlp")))
+        core::setHelpFile(QFileInfo(QStringLiteral("help.hlp")).absoluteFilePath());
+
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -114,6 +117,7 @@ bool Tfrm_avvio::prepareStart()
     // 5. Interfaces offered by the folders at the data root.
     frm_menu->cmb_connect->clear();
     frm_menu->cmb_connect->addItems(core::offeredInterfaces(paths));
+    frm_menu->cmb_connect->setCurrentIndex(-1); // the stored interface is set as text below
 
     // 6. Institution record.
     core::EnteRecord record;

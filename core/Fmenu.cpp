@@ -236,8 +236,13 @@ QString Tfrm_menu::fieldText(const QString &objectName) const
 
 void Tfrm_menu::setFieldText(const QString &objectName, const QString &text)
 {
-    if (auto *combo = findChild<QComboBox *>(objectName))
-        combo->setEditText(text);
+    if (auto *combo = findChild<QComboBox *>(objectName)) {
+        // An item of the list becomes the current one; any other text stands alone.
+        const int index = text.isEmpty() ? -1 : combo->findText(text);
+        combo->setCurrentIndex(index);
+        if (index < 0)
+            combo->setEditText(text);
+    }
     else if (auto *edit = findChild<QLineEdit *>(objectName))
         edit->setText(text);
 }

@@ -55,12 +55,11 @@ bool isBlank(const QString &line)
     return line.trimmed().isEmpty();
 }
 
-QStringList readLines(const QString &path)
+namespace {
+
+QStringList splitLines(const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = decode(file.readAll());
+    const QString text = decode(bytes);
     if (text.isEmpty())
         return {};
 
@@ -73,6 +72,31 @@ QStringList readLines(const QString &path)
             line.chop(1);
     }
     return lines;
+}
+
+// The current lines of a file about to be rewritten. A missing file has none; a file that
+// exists but cannot be read is an error, or its other lines would be lost by the rewrite.
+bool readForUpdate(const QString &path, QStringList *lines, QString *error)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        lines->clear();
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, describe(path, file.errorString()));
+    *lines = splitLines(file.readAll());
+    return true;
+}
+
+} // namespace
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return splitLines(file.readAll());
 }
 
 QString lineAt(const QStringList &lines, int index)
@@ -131,7 +155,10 @@ bool updatePreferences(const QString &path, const QMap<int, QString> &values, QS
                        QStringList *written)
 {
     // Read again right now: another window may have stored its lines since this one read it.
-    QStringList lines = padPreferences(readLines(path));
+    QStringList lines;
+    if (!readForUpdate(path, &lines, error))
+        return false;
+    lines = padPreferences(lines);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         setLine(lines, it.key(), it.value());
     if (!writeLines(path, lines, error))
@@ -173,7 +200,10 @@ bool updateMargins(const QString &path, const QString &layout, const QString &po
     if (place.topLine < 0)
         return fail(error, describe(path, QStringLiteral("layout sconosciuto \"%1\"").arg(layout)));
 
-    QStringList lines = padMargins(readLines(path));
+    QStringList lines;
+    if (!readForUpdate(path, &lines, error))
+        return false;
+    lines = padMargins(lines);
     setLine(lines, place.topLine, place.hasPosition ? position.left(1) + top : top);
     setLine(lines, place.leftLine, left);
     if (!writeLines(path, lines, error))

@@ -1,5 +1,7 @@
 #include "core/startup.h"
 
+#include "data/dataset.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,17 @@ namespace core {
 
 namespace {
 QString g_shortDateFormat = QStringLiteral("dd/MM/yyyy");
+QString g_helpFile;
+}
+
+QString helpFile()
+{
+    return g_helpFile;
+}
+
+void setHelpFile(const QString &path)
+{
+    g_helpFile = path;
 }
 
 QString chooseShortDateFormat(const QString &systemFormat)
@@ -27,6 +40,7 @@ QString shortDateFormat()
 void setShortDateFormat(const QString &format)
 {
     g_shortDateFormat = format;
+    data::setDateTextFormat(format);
 }
 
 QString defaultConnectionLine(const QString &radice)

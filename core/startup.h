@@ -14,6 +14,11 @@ QString chooseShortDateFormat(const QString &systemFormat);
 QString shortDateFormat();
 void setShortDateFormat(const QString &format);
 
+// The program's help file: "help.hlp" of the current folder when the start window found one,
+// else empty.
+QString helpFile();
+void setHelpFile(const QString &path);
+
 // The line written into a missing connection file: the local server and the database file
 // under the data root.
 QString defaultConnectionLine(const QString &radice);

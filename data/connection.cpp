@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
-#include <cstdlib>
 #include <unistd.h>
 #endif
 
@@ -22,39 +22,40 @@ QString errorText(const QSqlError &error)
     return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
 }
 
-// The embedded Firebird engine keeps its lock table in /tmp/firebird, which belongs to the
-// firebird user. A user outside that group gets a folder of its own, set before the first
-// attach of the process.
-void ensureFirebirdLockFolder()
+} // namespace
+
+void prepareEmbeddedFirebird()
 {
 #ifdef Q_OS_UNIX
+    // The embedded engine keeps its lock table in /tmp/firebird, which belongs to the firebird
+    // user. Anyone who cannot write there gets a folder of their own, set before the first
+    // attach of the process (the engine reads FIREBIRD_LOCK once).
     static bool done = false;
     if (done)
         return;
     done = true;
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
         return;
-    const QByteArray standard = "/tmp/firebird";
-    if (::access(standard.constData(), W_OK | X_OK) == 0)
+    if (::access("/tmp/firebird", W_OK | X_OK) == 0)
         return;
-    if (::access(standard.constData(), F_OK) != 0 && ::getuid() == 0)
-        return; // root creates the standard folder itself
-    QByteArray own = QFile::encodeName(QDir::tempPath()
-                                       + QStringLiteral("/corvallo-firebird-%1").arg(::getuid()));
-    QDir().mkpath(QFile::decodeName(own));
-    if (::access(own.constData(), W_OK | X_OK) != 0) {
-        // Taken by someone else: a private folder for this process.
-        own = QFile::encodeName(QDir::tempPath() + QStringLiteral("/corvallo-firebird-XXXXXX"));
-        if (!::mkdtemp(own.data()))
+    if (::access("/tmp/firebird", F_OK) != 0 && ::geteuid() == 0)
+        return; // root lets the engine create the standard folder
+    QStringList candidates;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        candidates << runtime + QStringLiteral("/firebird");
+    candidates << QDir::tempPath() + QStringLiteral("/corvallo-firebird-%1").arg(::geteuid());
+    for (const QString &folder : candidates) {
+        QDir().mkpath(folder);
+        const QByteArray native = QFile::encodeName(folder);
+        if (::access(native.constData(), W_OK | X_OK) == 0) {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("FIREBIRD_LOCK", native);
             return;
+        }
     }
-    QFile::setPermissions(QFile::decodeName(own),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("FIREBIRD_LOCK", own);
 #endif
 }
-
-} // namespace
 
 Connection::Connection(const QString &name) : m_name(name) {}
 
@@ -96,7 +97,7 @@ bool Connection::openFirebird(const QString &connectionString)
         m_lastError = QStringLiteral("Empty connection string");
         return false;
     }
-    ensureFirebirdLockFolder();
+    prepareEmbeddedFirebird();
     // The client library reads "host:path" itself, and a bare path as the embedded engine.
     db.setDatabaseName(connectionString.trimmed());
     db.setUserName(QString::fromLatin1(kFirebirdUser));

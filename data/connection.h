@@ -10,6 +10,11 @@ namespace data {
 inline constexpr auto kFirebirdUser = "SYSDBA";
 inline constexpr auto kFirebirdPassword = "quillmoss";
 
+// Makes the embedded Firebird engine usable by a user who cannot write its standard lock folder
+// (/tmp/firebird): points FIREBIRD_LOCK at a private folder. Runs once; openFirebird() calls
+// it, and so must anything that starts a Firebird tool before the first attach.
+void prepareEmbeddedFirebird();
+
 // One named database connection: the local Firebird database or an ODBC data source.
 // It owns its QSqlDatabase entry for its whole life; datasets and statements refer to it.
 // Nothing here shows a message: failures return false and leave the driver's text in

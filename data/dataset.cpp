@@ -11,6 +11,15 @@
 
 namespace data {
 
+namespace {
+QString g_dateTextFormat = QStringLiteral("dd/MM/yyyy");
+}
+
+void setDateTextFormat(const QString &format)
+{
+    g_dateTextFormat = format;
+}
+
 Dataset::Dataset(Connection *connection, const QString &statement)
     : m_connection(connection), m_sql(statement)
 {}
@@ -191,7 +200,7 @@ QString Dataset::asString(const QString &field) const
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return v.toDate().toString(g_dateTextFormat);
     return v.toString();
 }
 

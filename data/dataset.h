@@ -86,6 +86,10 @@ private:
     bool m_bof = true;
 };
 
+// The format of a date column read as text (asString): the program's short date format,
+// chosen at start-up; "dd/MM/yyyy" until then.
+void setDateTextFormat(const QString &format);
+
 // Conversions used by the typed readers, public for the data layer's tests.
 std::optional<qint64> variantToCents(const QVariant &value);
 QDate variantToDate(const QVariant &value);

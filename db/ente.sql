@@ -1,4 +1,5 @@
--- Local database of Corvallo: the institution record.
+-- Local database of Corvallo: the institution record. The credentials and the interface have
+-- no length limit in the window: their columns are wide.
 -- Run by isql-fb after a CREATE DATABASE ... DEFAULT CHARACTER SET UTF8 statement.
 CREATE TABLE ente (
     denom       VARCHAR(150),
@@ -12,10 +13,10 @@ CREATE TABLE ente (
     fax         VARCHAR(13),
     mail        VARCHAR(50),
     sito        VARCHAR(50),
-    user_sissi  VARCHAR(100),
-    pw_sissi    VARCHAR(100),
-    user_argo   VARCHAR(100),
-    pw_argo     VARCHAR(100),
-    interfaccia VARCHAR(20)
+    user_sissi  VARCHAR(1000),
+    pw_sissi    VARCHAR(1000),
+    user_argo   VARCHAR(1000),
+    pw_argo     VARCHAR(1000),
+    interfaccia VARCHAR(1000)
 );
 COMMIT;

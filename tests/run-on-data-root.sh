@@ -22,7 +22,12 @@ INPUT '$source_dir/db/ente.sql';
 INSERT INTO ente (denom, comune) VALUES ('Istituto Comprensivo "Sant''Orsola"', 'Forlì');
 COMMIT;
 SQL
-isql-fb -q -ch UTF8 -b -i "$root/make.sql" >/dev/null
+if [ -w /tmp/firebird ] || [ "$(id -u)" -eq 0 ]; then
+    isql-fb -q -ch UTF8 -b -i "$root/make.sql" >/dev/null
+else
+    mkdir -p "$root/fblock"
+    FIREBIRD_LOCK="$root/fblock" isql-fb -q -ch UTF8 -b -i "$root/make.sql" >/dev/null
+fi
 rm "$root/make.sql"
 # The embedded engine: a bare path, no server.
 printf '%s\r\n' "$database" > "$root/Corvallo/Sys/Dazeroziza.cnt"
@@ -36,7 +41,6 @@ unset FIREBIRD_LOCK
 run=(sh -c 'mount --bind "$1" "$1" && exec "$1/scuola/programmi/corvallo/$2"' sh "$root" "$name")
 if [ "$(id -u)" -eq 0 ] && [ "$who" = nobody ]; then
     chown -R 65534:65534 "$root"
-    export CORVALLO_EXPECTED_USER=nobody
     setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all \
         unshare -rm --propagation private "${run[@]}"
 elif [ "$(id -u)" -eq 0 ]; then

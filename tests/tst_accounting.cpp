@@ -256,6 +256,8 @@ private slots:
         QVERIFY(!t_com.locate(QStringLiteral("fs_comuni_id"), QStringLiteral("ZZZZ")));
     }
 
+    // The whole register through the unqualified table names: every pupil, also those whose
+    // town is unknown (LEFT JOIN), in name order.
     void sissiPupilsByUnqualifiedNames()
     {
         data::Connection db(QStringLiteral("pupils"));
@@ -267,11 +269,20 @@ private slots:
                            "as ID FROM tb_alu_alunni LEFT JOIN tb_usr_comuni ON fs_alu_com_id=fs_comuni_id "
                            "ORDER BY nominativo"));
         QVERIFY2(q_alu.open(), qPrintable(q_alu.lastError()));
+        data::Dataset all(&db, QStringLiteral("select count(*) as n from tb_alu_alunni"));
+        QVERIFY(all.open());
+        QCOMPARE(qint64(q_alu.recordCount()), all.asInteger(QStringLiteral("n")));
         QVERIFY(q_alu.recordCount() > 0);
-        QStringList names;
-        for (; !q_alu.eof(); q_alu.next())
-            names << q_alu.asString(QStringLiteral("nominativo"));
-        QCOMPARE(names.size(), q_alu.recordCount());
+        int withoutTown = 0;
+        QString previous;
+        for (; !q_alu.eof(); q_alu.next()) {
+            const QString name = q_alu.asString(QStringLiteral("nominativo"));
+            QVERIFY2(previous.compare(name) <= 0, qPrintable(previous + QStringLiteral(" > ") + name));
+            previous = name;
+            if (q_alu.isNull(QStringLiteral("Localita")))
+                ++withoutTown;
+        }
+        QVERIFY(withoutTown > 0);
     }
 
     void argoListsAndOrders()
@@ -296,9 +307,18 @@ private slots:
                                           + QStringLiteral("GROUP BY distinta ")
                                           + QStringLiteral("ORDER BY distinta DESC"));
             QVERIFY2(q_argo.open(), qPrintable(q_argo.lastError()));
+            QVERIFY(q_argo.recordCount() > 0);
+            // Descending list numbers; orders not yet in a list make one null group.
+            QList<qint64> lists;
+            for (; !q_argo.eof(); q_argo.next()) {
+                if (!q_argo.isNull(QStringLiteral("distinta")))
+                    lists << q_argo.asInteger(QStringLiteral("distinta"));
+            }
+            for (int i = 1; i < lists.size(); ++i)
+                QVERIFY(lists.at(i - 1) > lists.at(i));
             for (q_conto.first(); !q_conto.eof(); q_conto.next()) {
                 const QString mode = QString::number(q_conto.asInteger(QStringLiteral("modpag")));
-                // Every list of the year, then the first list alone.
+                // Every list of the year, then each list alone: together they are the same orders.
                 data::Dataset all(&db, argoOrders(mode, QStringLiteral(" is not null"), QDate(int(year), 1, 1),
                                                   QDate(int(year), 12, 31), QString()));
                 QVERIFY2(all.open(), qPrintable(all.lastError() + QLatin1Char('\n') + all.statement()));
@@ -310,6 +330,16 @@ private slots:
                 QVERIFY(all.asCents(QStringLiteral("ImportoPagato")).has_value());
                 QVERIFY(all.asDate(QStringLiteral("DataPagamento")).isValid());
                 QCOMPARE(all.asInteger(QStringLiteral("Esercizio")), year);
+
+                int inLists = 0;
+                for (qint64 list : lists) {
+                    data::Dataset one(&db, argoOrders(mode, QStringLiteral("=") + QString::number(list),
+                                                      QDate(int(year), 1, 1), QDate(int(year), 12, 31),
+                                                      QString()));
+                    QVERIFY2(one.open(), qPrintable(one.lastError()));
+                    inLists += one.recordCount();
+                }
+                QCOMPARE(inLists, all.recordCount());
 
                 data::Dataset reduced(&db, argoOrders(mode, QStringLiteral(" is not null"),
                                                       QDate(int(year), 1, 1), QDate(int(year), 12, 31),
@@ -335,7 +365,15 @@ private slots:
         QVERIFY2(q_alu.open(), qPrintable(q_alu.lastError()));
         QVERIFY(q_alu.recordCount() > 0);
         QVERIFY(q_alu.hasField(QStringLiteral("CAP")));
-        QVERIFY(!q_alu.asString(QStringLiteral("localita")).isEmpty());
+        // The inner join leaves out the pupils whose town code is unknown.
+        data::Dataset matched(&db, QStringLiteral("select count(*) as n from alu_alunni, comuni "
+                                                  "where comune_residenza=cod_comune"));
+        data::Dataset all(&db, QStringLiteral("select count(*) as n from alu_alunni"));
+        QVERIFY(matched.open() && all.open());
+        QCOMPARE(qint64(q_alu.recordCount()), matched.asInteger(QStringLiteral("n")));
+        QVERIFY(q_alu.recordCount() < all.asInteger(QStringLiteral("n")));
+        for (; !q_alu.eof(); q_alu.next())
+            QVERIFY(!q_alu.asString(QStringLiteral("localita")).isEmpty());
     }
 
     // The accounting data are only read: a write is refused by the data source itself.

@@ -25,8 +25,8 @@ void removeLeftovers(const QStringList &programs)
 {
     for (const QString &program : programs) {
         const QString key = InstanceGuard::keyFor(program);
-        QFile::remove(QDir::tempPath() + QLatin1Char('/') + key + QStringLiteral(".lock"));
-        QFile::remove(QDir::tempPath() + QLatin1Char('/') + key);
+        QFile::remove(key + QStringLiteral(".lock"));
+        QFile::remove(key);
     }
 }
 

@@ -267,18 +267,23 @@ private slots:
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("both folders") << QStringList{"Argo/Bilancio", "SISSI"} << "Sissi/Axios"
-                                      << QStringList{"Argo", "Sissi/Axios"};
-        QTest::newRow("only SISSI") << QStringList{"SISSI"} << "" << QStringList{"Sissi/Axios"};
-        QTest::newRow("Argo without Bilancio is not Argo") << QStringList{"Argo/Alunni"} << ""
-                                                           << QStringList{};
-        QTest::newRow("none, stored Argo still shown") << QStringList{} << "Argo" << QStringList{};
+        QTest::addColumn<int>("current"); // the stored interface picked in the list, or -1
+        QTest::newRow("both folders, stored SISSI picked")
+            << QStringList{"Argo/Bilancio", "SISSI"} << "Sissi/Axios"
+            << QStringList{"Argo", "Sissi/Axios"} << 1;
+        QTest::newRow("both folders, nothing stored, nothing picked")
+            << QStringList{"Argo/Bilancio", "SISSI"} << "" << QStringList{"Argo", "Sissi/Axios"} << -1;
+        QTest::newRow("only SISSI") << QStringList{"SISSI"} << "" << QStringList{"Sissi/Axios"} << -1;
+        QTest::newRow("Argo without Bilancio is not Argo")
+            << QStringList{"Argo/Alunni"} << "" << QStringList{} << -1;
+        QTest::newRow("none, stored Argo still shown") << QStringList{} << "Argo" << QStringList{} << -1;
     }
     void interfacesOfferedByFolders()
     {
         QFETCH(QStringList, folders);
         QFETCH(QString, stored);
         QFETCH(QStringList, offered);
+        QFETCH(int, current);
         prepareRoot({{QStringLiteral("interfaccia"), QStringLiteral("'%1'").arg(stored)}});
         useEmbeddedConnectionFile();
         for (const QString &folder : folders)
@@ -292,6 +297,7 @@ private slots:
             items << frm_menu->cmb_connect->itemText(i);
         QCOMPARE(items, offered);
         QCOMPARE(frm_menu->cmb_connect->currentText(), stored);
+        QCOMPARE(frm_menu->cmb_connect->currentIndex(), current);
     }
 
     // The record is saved with every value bound: a quote in any field is stored as typed and
@@ -343,12 +349,36 @@ private slots:
         QCOMPARE(after[0], std::optional<QString>(QStringLiteral("Scuola")));
     }
 
-    void updateStatementShape()
+    // A table without its row: the save changes nothing and reports nothing.
+    void saveWithoutARowChangesNothing()
     {
-        QCOMPARE(core::enteUpdateStatement(),
-                 QStringLiteral("UPDATE ente SET denom=?, indir=?, comune=?, cap=?, pr=?, cf=?, "
-                                "cm=?, tel=?, fax=?, mail=?, user_sissi=?, pw_sissi=?, "
-                                "user_argo=?, pw_argo=?, interfaccia=?, sito=?"));
+        prepareRoot({});
+        useEmbeddedConnectionFile();
+        frm_avvio->setDataRoot(root());
+        QVERIFY(frm_avvio->prepareStart());
+        core::EnteRecord values;
+        values[0] = QStringLiteral("Scuola");
+        QString error;
+        QVERIFY2(core::saveEnte(*dm, values, &error), qPrintable(error));
+        data::Dataset check(&dm->db, QStringLiteral("select * from ente"));
+        QVERIFY(check.open());
+        QCOMPARE(check.recordCount(), 0);
+        QCOMPARE(m_prompter->boxes().size(), 0);
+    }
+
+    void missingTableIsShownAsTheDatabaseError()
+    {
+        prepareRoot({});
+        useEmbeddedConnectionFile();
+        bool ok = false;
+        const QString output = runIsql(paths().databaseFile(), QStringLiteral("DROP TABLE ente;\nCOMMIT;\n"), &ok);
+        QVERIFY2(ok, qPrintable(output));
+        frm_avvio->setDataRoot(root());
+        QVERIFY(!frm_avvio->prepareStart());
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        QCOMPARE(m_prompter->boxes().at(0).title, QStringLiteral("Errore"));
+        QVERIFY2(m_prompter->boxes().at(0).text.contains(QStringLiteral("ENTE"), Qt::CaseInsensitive),
+                 qPrintable(m_prompter->boxes().at(0).text));
     }
 
     // What a second start asks of the running one: a minimized window comes back and up.

@@ -1,5 +1,7 @@
 #include "tests/support/fbdatabase.h"
 
+#include "data/connection.h"
+
 #include <QProcess>
 #include <QTemporaryFile>
 
@@ -7,6 +9,8 @@ namespace {
 
 QString runScript(const QString &script, bool *ok)
 {
+    // isql-fb inherits the lock folder the program itself would use.
+    data::prepareEmbeddedFirebird();
     QTemporaryFile file;
     file.open();
     file.write(script.toUtf8());
