@@ -1,0 +1,599 @@
+#include "report/report.h"
+
+#include "data/dataset.h"
+
+#include <QPageRanges>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace report {
+
+namespace {
+
+template <class... Ts> struct Overloaded : Ts...
+{
+    using Ts::operator()...;
+};
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// Sums of millimetres are not exact; a band ending on the bottom edge within this still counts
+// as ending there.
+constexpr double kSlackMm = 1e-6;
+constexpr double kSlackUnits = kSlackMm * kUnitsPerMm;
+// Wide enough for any line of an auto-size label, small enough for QTextLayout's fixed point.
+constexpr double kUnboundedUnits = 1e6;
+
+// Text is shaped for this device, a one-pixel image of 1200 dpi, and drawn through the painter's
+// transform: fonts get the same size in paint units on every device, where a QFont set on the
+// painter would be sized for the device's own dpi.
+QPaintDevice *layoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        const int dotsPerMeter = qRound(kUnitsPerMm * 1000);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return &device;
+}
+
+QFont fontOf(const Label &label)
+{
+    QFont font(label.family);
+    font.setPointSizeF(label.pointSize);
+    font.setBold(label.bold);
+    // Hinting would tie the advances to one device's grid; the lines must break alike on all.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QRectF toUnits(const QRectF &mm)
+{
+    return {mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm,
+            mm.height() * kUnitsPerMm};
+}
+
+void paintLabel(QPainter &painter, const Label &label)
+{
+    const QRectF frame = toUnits(label.rect);
+    if (!label.autoSize && (frame.width() <= 0 || frame.height() <= 0))
+        return;
+    if (label.text.isEmpty()) {
+        if (label.whiteBackground && !label.autoSize)
+            painter.fillRect(frame, Qt::white);
+        return;
+    }
+
+    QString text = label.text;
+    if (text.contains(QLatin1Char('\n')))
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, fontOf(label), layoutDevice());
+    QTextOption option(label.align == Align::Center && !label.autoSize ? Qt::AlignHCenter
+                                                                       : Qt::AlignLeft);
+    option.setWrapMode(label.wordWrap && !label.autoSize ? QTextOption::WordWrap
+                                                         : QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+
+    const double lineWidth = label.autoSize ? kUnboundedUnits : frame.width();
+    int fitting = 0;
+    double bottom = 0;
+    double widest = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, bottom));
+        if (!label.autoSize && bottom + line.height() > frame.height() + kSlackUnits)
+            break;
+        bottom += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+        ++fitting;
+    }
+    layout.endLayout();
+
+    if (label.whiteBackground) {
+        const QRectF fill =
+            label.autoSize
+                ? QRectF(frame.topLeft(), QSizeF(widest, std::max(frame.height(), bottom)))
+                : frame;
+        painter.fillRect(fill, Qt::white);
+    }
+    if (fitting == 0)
+        return;
+    const bool overflows = !label.autoSize && widest > frame.width() + kSlackUnits;
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(frame, Qt::IntersectClip);
+    }
+    painter.setPen(Qt::black);
+    for (int i = 0; i < fitting; ++i)
+        layout.lineAt(i).draw(&painter, frame.topLeft());
+    if (overflows)
+        painter.restore();
+}
+
+QPen qPen(const Pen &pen)
+{
+    const QColor color = pen.color == Pen::Color::Grey ? QColor(106, 106, 106) : QColor(Qt::black);
+    // Flat caps keep the ink inside the frame's length and make the dots exactly one pen wide.
+    return QPen(color, pen.widthMm() * kUnitsPerMm,
+                pen.style == Pen::Style::Dotted ? Qt::DotLine : Qt::SolidLine, Qt::FlatCap,
+                Qt::MiterJoin);
+}
+
+void paintLine(QPainter &painter, const Line &line)
+{
+    if (line.length <= 0)
+        return;
+    const QPen pen = qPen(line.pen);
+    const double half = pen.widthF() / 2;
+    const QPointF from = line.from * kUnitsPerMm;
+    const double length = line.length * kUnitsPerMm;
+    painter.setPen(pen);
+    if (line.orientation == Qt::Horizontal)
+        painter.drawLine(QPointF(from.x(), from.y() + half),
+                         QPointF(from.x() + length, from.y() + half));
+    else
+        painter.drawLine(QPointF(from.x() + half, from.y()),
+                         QPointF(from.x() + half, from.y() + length));
+}
+
+void paintRectangle(QPainter &painter, const Rectangle &rectangle)
+{
+    const QRectF frame = toUnits(rectangle.rect);
+    const QPen pen = qPen(rectangle.pen);
+    const double w = pen.widthF();
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return;
+    if (frame.width() <= 2 * w || frame.height() <= 2 * w) {
+        // An outline thicker than the frame is all ink.
+        painter.fillRect(frame, pen.color());
+        return;
+    }
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame.adjusted(w / 2, w / 2, -w / 2, -w / 2));
+}
+
+void paintPicture(QPainter &painter, const Picture &picture)
+{
+    const QRectF frame = toUnits(picture.rect);
+    if (picture.image.isNull() || frame.isEmpty())
+        return;
+    painter.drawImage(frame, picture.image);
+}
+
+void setUnits(QPainter &painter, double devicePixelsPerMmX, double devicePixelsPerMmY)
+{
+    painter.scale(devicePixelsPerMmX / kUnitsPerMm, devicePixelsPerMmY / kUnitsPerMm);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+}
+
+QString cannotPrint(const QString &where)
+{
+    return QStringLiteral("Impossibile stampare su \"%1\".").arg(where);
+}
+
+} // namespace
+
+const QString &nameOf(const Element &element)
+{
+    return std::visit([](const auto &e) -> const QString & { return e.name; }, element);
+}
+
+bool isEnabled(const Element &element)
+{
+    return std::visit([](const auto &e) { return e.enabled; }, element);
+}
+
+void setEnabled(Element &element, bool enabled)
+{
+    std::visit([enabled](auto &e) { e.enabled = enabled; }, element);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Band::Band(const QString &name, QSizeF sizeMm) : m_name(name), m_size(sizeMm) {}
+
+int Band::add(Element element)
+{
+    const int index = int(m_elements.size());
+    const QString &name = nameOf(element);
+    if (!name.isEmpty()) {
+        Q_ASSERT_X(!m_byName.contains(name), "report::Band::add", qPrintable(name));
+        m_byName.insert(name, index);
+    }
+    m_elements.push_back(std::move(element));
+    return index;
+}
+
+int Band::indexOf(const QString &name) const
+{
+    return m_byName.value(name, -1);
+}
+
+Element *Band::find(const QString &name)
+{
+    const int index = indexOf(name);
+    return index < 0 ? nullptr : &m_elements[size_t(index)];
+}
+
+Label *Band::label(const QString &name)
+{
+    Element *element = find(name);
+    return element ? std::get_if<Label>(element) : nullptr;
+}
+
+bool Band::setEnabled(const QString &name, bool enabled)
+{
+    Element *element = find(name);
+    if (!element)
+        return false;
+    report::setEnabled(*element, enabled);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QSizeF PageSetup::pageSizeMm() const
+{
+    return orientation == QPageLayout::Landscape ? paper.transposed() : paper;
+}
+
+QPageLayout PageSetup::pageLayout() const
+{
+    const bool a4 = qAbs(paper.width() - 210.0) < 0.005 && qAbs(paper.height() - 297.0) < 0.005;
+    // ExactMatch: a fuzzy match would take 210.1 x 297.1 for A4.
+    const QPageSize size =
+        a4 ? QPageSize(QPageSize::A4)
+           : QPageSize(paper, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    QPageLayout layout(size, orientation, QMarginsF(), QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void beginPainting(QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    setUnits(painter, device->logicalDpiX() / 25.4, device->logicalDpiY() / 25.4);
+}
+
+void paintBand(QPainter &painter, const Band &band, QPointF originMm)
+{
+    painter.save();
+    painter.translate(originMm * kUnitsPerMm);
+    const auto paint = Overloaded{
+        [&](const Label &e) { paintLabel(painter, e); },
+        [&](const Line &e) { paintLine(painter, e); },
+        [&](const Rectangle &e) { paintRectangle(painter, e); },
+        [&](const Picture &e) { paintPicture(painter, e); },
+    };
+    for (const Element &element : band.elements()) {
+        if (isEnabled(element))
+            std::visit(paint, element);
+    }
+    painter.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class Report::Output
+{
+public:
+    virtual ~Output() = default;
+    // The painter for page `number` of a copy, or nullptr when that page is not drawn (or the
+    // output failed: then `error` says why).
+    virtual QPainter *beginPage(int number) = 0;
+    // Ends the output; `completed` false throws away what can still be thrown away.
+    virtual void finish(bool completed) = 0;
+
+    QString error;
+};
+
+namespace {
+
+class CountOutput : public Report::Output
+{
+public:
+    QPainter *beginPage(int) override { return nullptr; }
+    void finish(bool) override {}
+};
+
+// A printer, the preview's printer or a PDF writer: pages outside `ranges` are not drawn.
+class DeviceOutput : public Report::Output
+{
+public:
+    DeviceOutput(QPagedPaintDevice &device, const QPageRanges &ranges, QPrinter *printer,
+                 const QString &where)
+        : m_device(device), m_ranges(ranges), m_printer(printer), m_where(where)
+    {
+    }
+    ~DeviceOutput() override
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+    QPainter *beginPage(int number) override
+    {
+        if (!m_ranges.isEmpty() && !m_ranges.contains(number))
+            return nullptr;
+        if (!m_painter.isActive()) {
+            if (!m_painter.begin(&m_device)) {
+                error = cannotPrint(m_where);
+                return nullptr;
+            }
+            beginPainting(m_painter);
+            m_painted = true;
+        } else if (!m_device.newPage()) {
+            error = cannotPrint(m_where);
+            return nullptr;
+        }
+        return &m_painter;
+    }
+
+    void finish(bool completed) override
+    {
+        if (!m_painter.isActive())
+            return;
+        if (!completed && m_printer)
+            m_printer->abort();
+        if (!m_painter.end() && completed && error.isEmpty())
+            error = cannotPrint(m_where);
+    }
+
+    bool painted() const { return m_painted; }
+
+private:
+    QPagedPaintDevice &m_device;
+    QPageRanges m_ranges;
+    QPrinter *m_printer;
+    QString m_where;
+    QPainter m_painter;
+    bool m_painted = false;
+};
+
+class ImageOutput : public Report::Output
+{
+public:
+    ImageOutput(QSizeF pageMm, double pixelsPerMm,
+                const std::function<void(int, const QImage &)> &sink)
+        : m_size(qRound(pageMm.width() * pixelsPerMm), qRound(pageMm.height() * pixelsPerMm)),
+          m_pixelsPerMm(pixelsPerMm), m_sink(sink)
+    {
+    }
+
+    QPainter *beginPage(int number) override
+    {
+        hand();
+        m_image = QImage(m_size, QImage::Format_RGB32);
+        m_image.fill(Qt::white);
+        const int dotsPerMeter = qRound(m_pixelsPerMm * 1000);
+        m_image.setDotsPerMeterX(dotsPerMeter);
+        m_image.setDotsPerMeterY(dotsPerMeter);
+        m_painter.begin(&m_image);
+        setUnits(m_painter, m_pixelsPerMm, m_pixelsPerMm);
+        m_number = number;
+        return &m_painter;
+    }
+
+    void finish(bool completed) override
+    {
+        if (completed)
+            hand();
+        else if (m_painter.isActive())
+            m_painter.end();
+    }
+
+private:
+    void hand()
+    {
+        if (!m_painter.isActive())
+            return;
+        m_painter.end();
+        if (m_sink)
+            m_sink(m_number, m_image);
+    }
+
+    QSize m_size;
+    double m_pixelsPerMm;
+    std::function<void(int, const QImage &)> m_sink;
+    QImage m_image;
+    QPainter m_painter;
+    int m_number = 0;
+};
+
+void applyPage(QPrinter &printer, const PageSetup &page)
+{
+    const QPageLayout layout = page.pageLayout();
+    if (!printer.setPageLayout(layout)) {
+        // A printer may refuse the layout for its margins; full-page painting ignores them.
+        printer.setPageSize(layout.pageSize());
+        printer.setPageOrientation(layout.orientation());
+    }
+    printer.setFullPage(true);
+}
+
+} // namespace
+
+Report::Report(const QString &title) : m_title(title), m_detail(QStringLiteral("detail")) {}
+
+RunResult Report::run(Output &output, int copies)
+{
+    RunResult result;
+    const auto stop = [&](const QString &error) {
+        output.finish(false);
+        result.error = error;
+        m_row = -1;
+        return result;
+    };
+    const double bottom = m_page.pageSizeMm().height();
+    for (int copy = 0; copy < std::max(1, copies); ++copy) {
+        m_row = -1;
+        m_pageNumber = 1;
+        m_breakPending = false;
+        if (beforeReport)
+            beforeReport();
+        QPainter *painter = output.beginPage(m_pageNumber);
+        if (!output.error.isEmpty())
+            return stop(output.error);
+        double top = m_page.topMargin;
+        int bandsOnPage = 0;
+        if (m_dataset)
+            m_dataset->first();
+        for (int row = 0; m_dataset ? !m_dataset->eof() : row < m_rowCount; ++row) {
+            m_row = row;
+            QString error;
+            if (beforeBand && !beforeBand(error))
+                return stop(error);
+            if (bandsOnPage > 0 && (m_breakPending || top >= bottom - kSlackMm)) {
+                painter = output.beginPage(++m_pageNumber);
+                if (!output.error.isEmpty())
+                    return stop(output.error);
+                top = m_page.topMargin;
+                bandsOnPage = 0;
+            }
+            m_breakPending = false;
+            if (painter)
+                paintBand(*painter, m_detail, QPointF(m_page.leftMargin, top));
+            top += m_detail.height();
+            ++bandsOnPage;
+            if (afterBand)
+                afterBand();
+            if (m_dataset)
+                m_dataset->next();
+        }
+        result.pages = m_pageNumber;
+    }
+    m_row = -1;
+    output.finish(true);
+    if (!output.error.isEmpty()) {
+        result.error = output.error;
+        return result;
+    }
+    result.completed = true;
+    return result;
+}
+
+RunResult Report::prepare()
+{
+    CountOutput output;
+    return run(output, 1);
+}
+
+void Report::setupPrinter(QPrinter &printer) const
+{
+    applyPage(printer, m_page);
+    printer.setCopyCount(std::max(1, m_page.copies));
+    printer.setDocName(m_title);
+}
+
+RunResult Report::printPages(QPrinter &printer)
+{
+    applyPage(printer, m_page);
+    printer.setDocName(m_title);
+    const int copies = std::max(1, printer.copyCount());
+    // The copies are run here, so that every output repeats the events the same way; the
+    // device must not multiply them again.
+    printer.setCopyCount(1);
+    const QString where = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                                        : printer.printerName();
+    DeviceOutput output(printer, printer.pageRanges(), &printer, where);
+    RunResult result = run(output, copies);
+    printer.setCopyCount(copies);
+    result.printed = result.completed && output.painted();
+    return result;
+}
+
+RunResult Report::print(QPrinter &printer)
+{
+    RunResult result = printPages(printer);
+    if (result.printed && afterPrint)
+        afterPrint();
+    return result;
+}
+
+RunResult Report::exportPdf(const QString &path)
+{
+    RunResult result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setPageLayout(m_page.pageLayout());
+        writer.setTitle(m_title);
+        writer.setCreator(QStringLiteral("Corvallo"));
+        DeviceOutput output(writer, {}, nullptr, path);
+        result = run(output, m_page.copies);
+    }
+    if (!result.completed) {
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit()) {
+        result.completed = false;
+        result.error = file.errorString();
+        return result;
+    }
+    result.printed = true;
+    if (afterPrint)
+        afterPrint();
+    return result;
+}
+
+RunResult Report::preview(QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(printer);
+    QPrintPreviewDialog dialog(&printer, parent);
+    if (!m_title.isEmpty())
+        dialog.setWindowTitle(m_title);
+    RunResult shown;
+    RunResult printed;
+    bool toPaper = false;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
+        // The dialog asks for the pages both to show them (drawn into its own
+        // picture engine) and when its print button prints them.
+        if (target->paintEngine()->type() != QPaintEngine::Picture) {
+            printed = printPages(*target);
+            toPaper = true;
+            return;
+        }
+        DeviceOutput output(*target, {}, nullptr, m_title);
+        shown = run(output, 1);
+        if (!shown.completed)
+            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+    });
+    dialog.exec();
+    if (!toPaper)
+        return shown;
+    if (printed.printed && afterPrint)
+        afterPrint();
+    return printed;
+}
+
+RunResult Report::renderImages(double pixelsPerMm,
+                               const std::function<void(int, const QImage &)> &sink)
+{
+    ImageOutput output(m_page.pageSizeMm(), pixelsPerMm, sink);
+    return run(output, m_page.copies);
+}
+
+} // namespace report

@@ -1,0 +1,261 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <variant>
+#include <vector>
+
+class QPainter;
+class QPagedPaintDevice;
+class QPrinter;
+class QWidget;
+
+namespace data {
+class Dataset;
+}
+
+// A banded report: one detail band per data row, its elements placed in millimetres, pages
+// streamed to a printer, a PDF file, a preview window or images. Every output draws through
+// paintBand(), so what the preview shows is what the printer gets.
+namespace report {
+
+// The slip designs measure widths in pixels of a 96-dpi screen.
+constexpr double designPixelsToMm(double pixels)
+{
+    return pixels * 25.4 / 96.0;
+}
+
+enum class Align { Left, Center };
+
+// A text in a frame of the band (millimetres from the band's top-left corner).
+// Word wrap breaks at word boundaries within the frame's width; a line whose bottom would fall
+// below the frame's height is left out whole, with every line after it. A word wider than the
+// frame is cut at the frame's sides. Auto size ignores the frame's width and height: the text
+// stands on one line (or one per "\n") as wide as itself, starting at the frame's left edge.
+struct Label
+{
+    QString name;
+    QRectF rect;
+    QString text;
+    QString family = QStringLiteral("Arial"); // fontconfig stands Liberation Sans in for Arial
+    double pointSize = 10;
+    bool bold = false;
+    Align align = Align::Left;
+    bool wordWrap = true;
+    bool autoSize = false;
+    bool whiteBackground = false; // fills the frame white first, hiding what was drawn under it
+    bool enabled = true;          // a disabled element is not drawn
+};
+
+// Pens of the form designs: 1 or 3 pixels at 96 dpi (0.2646 or 0.7938 mm), black or the grey
+// rgb(106, 106, 106), solid or dotted (dots as long as the pen is wide, gaps twice that).
+struct Pen
+{
+    enum class Width { Thin, Thick };
+    enum class Color { Black, Grey };
+    enum class Style { Solid, Dotted };
+    Width width = Width::Thin;
+    Color color = Color::Black;
+    Style style = Style::Solid;
+
+    double widthMm() const { return designPixelsToMm(width == Width::Thick ? 3 : 1); }
+};
+
+// A horizontal or vertical line. Its ink stays inside its frame: a horizontal line covers
+// from.y() to from.y() + pen width, from from.x() for `length`; a vertical one likewise from
+// from.x() rightwards and from from.y() downwards.
+struct Line
+{
+    QString name;
+    QPointF from;      // mm
+    double length = 0; // mm
+    Qt::Orientation orientation = Qt::Horizontal;
+    Pen pen;
+    bool enabled = true;
+};
+
+// The outline of a rectangle, drawn inside `rect` (mm).
+struct Rectangle
+{
+    QString name;
+    QRectF rect;
+    Pen pen;
+    bool enabled = true;
+};
+
+// An image stretched to fill `rect` (mm). Copies of one QImage share their pixels, and the PDF
+// output stores a picture drawn on many pages once.
+struct Picture
+{
+    QString name;
+    QRectF rect;
+    QImage image;
+    bool enabled = true;
+};
+
+using Element = std::variant<Label, Line, Rectangle, Picture>;
+
+const QString &nameOf(const Element &element);
+bool isEnabled(const Element &element);
+void setEnabled(Element &element, bool enabled);
+
+// A band: a strip of the page with its elements in paint order (later ones over earlier ones).
+// Elements are found by name through a hash, so the layouts may look up hundreds of labels for
+// every row. Pointers and references to elements stay valid until the next add().
+class Band
+{
+public:
+    explicit Band(const QString &name = {}, QSizeF sizeMm = {});
+
+    const QString &name() const { return m_name; }
+    double width() const { return m_size.width(); }   // mm
+    double height() const { return m_size.height(); } // mm, what the band takes on the page
+    void setWidth(double mm) { m_size.setWidth(mm); }
+    void setHeight(double mm) { m_size.setHeight(mm); }
+
+    // Appends an element and returns its index. Names are unique within a band: adding a name
+    // that is already there is a programming error (asserted; the newer element wins the name).
+    int add(Element element);
+
+    int indexOf(const QString &name) const; // -1 when there is none
+    Element *find(const QString &name);
+    Label *label(const QString &name); // nullptr when there is none or it is not a label
+    bool setEnabled(const QString &name, bool enabled); // false when there is no such element
+
+    Element &at(int index) { return m_elements[size_t(index)]; }
+    const std::vector<Element> &elements() const { return m_elements; }
+    int count() const { return int(m_elements.size()); }
+
+private:
+    QString m_name;
+    QSizeF m_size;
+    std::vector<Element> m_elements;
+    QHash<QString, int> m_byName;
+};
+
+// The page as designed. `paper` is width x length as the paper is fed (portrait); landscape
+// turns it. Bands start at the top margin and the left margin; there is no bottom margin.
+struct PageSetup
+{
+    QSizeF paper{210.0, 297.0}; // mm
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    double topMargin = 0;  // mm
+    double leftMargin = 0; // mm
+    int copies = 1;        // whole runs, one after the other (collated)
+
+    void setPageLength(double mm) { paper.setHeight(mm); }
+    QSizeF pageSizeMm() const; // as printed: width x height after the orientation
+    // A4 by name when the paper is A4 (printers then feed their A4 tray), else a custom size
+    // kept exact; page margins are 0, since the report places everything itself.
+    QPageLayout pageLayout() const;
+};
+
+// What a run did.
+struct RunResult
+{
+    bool completed = false; // every row had its band and the output took every page
+    QString error;          // why not: the text of beforeBand, or of the output
+    int pages = 0;          // pages of one copy
+    bool printed = false;   // pages went to a printer or a file, and afterPrint ran
+};
+
+// Units of the paint routine: 1/1200 inch. Text is laid out at this resolution whatever the
+// device, so lines break the same on screen, on paper and in the PDF.
+constexpr double kUnitsPerMm = 1200.0 / 25.4;
+
+// Prepares a painter that has just begun on a device: scales the device's own resolution to the
+// units of paintBand(), with the origin at the device's top-left corner.
+void beginPainting(QPainter &painter);
+// The one routine that draws: the band's enabled elements in their order, with the band's
+// top-left corner at `originMm` on the page. Leaves the painter's state as it found it.
+void paintBand(QPainter &painter, const Band &band, QPointF originMm);
+
+// A report over a dataset (or a bare number of rows), with one detail band.
+//
+// A run: beforeReport; then for every row: beforeBand composes the band, the band is placed,
+// afterBand runs. Bands stack down from the top margin. A band that would start at or below the
+// page's bottom edge goes to a new page, as does the band after a newPage() call; a band that
+// only reaches below the bottom edge prints where it stands. A page is started only for a band,
+// so a break after the last row leaves no empty page; a run without rows gives one empty page.
+// Each band is drawn as soon as it is placed and nothing of it is kept, so the memory of a run
+// does not grow with the number of rows. Copies repeat the whole run, beforeReport included.
+class Report
+{
+public:
+    explicit Report(const QString &title = {});
+    Report(const Report &) = delete;
+    Report &operator=(const Report &) = delete;
+
+    const QString &title() const { return m_title; } // preview window, print job, PDF title
+    void setTitle(const QString &title) { m_title = title; }
+
+    Band &detail() { return m_detail; }
+    PageSetup &page() { return m_page; }
+    const PageSetup &page() const { return m_page; }
+
+    // One band per row of the dataset (not owned), from its first row; the run leaves the
+    // dataset past its last row. Without a dataset, `rows` bands.
+    void setDataset(data::Dataset *dataset) { m_dataset = dataset; }
+    data::Dataset *dataset() const { return m_dataset; }
+    void setRowCount(int rows) { m_rowCount = rows; }
+
+    // During a run: the 0-based row being composed, and the page of the last band placed
+    // (1-based within the copy).
+    int currentRow() const { return m_row; }
+    int pageNumber() const { return m_pageNumber; }
+
+    // Start of every run and copy (preview, prepare, print), before the first row.
+    std::function<void()> beforeReport;
+    // Composes the band for the current row. Returning false stops the run with `error`.
+    std::function<bool(QString &error)> beforeBand;
+    // After each band is placed; may call newPage().
+    std::function<void()> afterBand;
+    // Once after a completed run whose pages went to a printer or a file; never after a
+    // preview that was only looked at, nor after prepare().
+    std::function<void()> afterPrint;
+
+    // The next band goes to a new page (called in afterBand; in beforeBand it moves the band
+    // being composed). Ignored on a page that has no band yet.
+    void newPage() { m_breakPending = true; }
+
+    // Runs without drawing and counts the pages of one copy, e.g. for a printer dialog's range.
+    RunResult prepare();
+    // Gives the printer the report's page, full-page, and the report's copies.
+    void setupPrinter(QPrinter &printer) const;
+    // Prints on the printer (its output may be a PDF file). The printer keeps its copies and
+    // page range (a printer dialog may have changed them); copies are run here, collated.
+    RunResult print(QPrinter &printer);
+    // Writes the PDF file at 1200 dpi, replacing the file only when the whole run succeeded.
+    RunResult exportPdf(const QString &path);
+    // Shows the preview window and waits until it is closed. When the user prints from it, the
+    // result is that of the print and afterPrint runs.
+    RunResult preview(QWidget *parent = nullptr);
+    // Draws each page into an image of `pixelsPerMm` (white paper) and hands it over as soon as
+    // it is complete.
+    RunResult renderImages(double pixelsPerMm,
+                           const std::function<void(int page, const QImage &image)> &sink);
+
+    class Output; // where a run's pages go
+
+private:
+    RunResult run(Output &output, int copies);
+    RunResult printPages(QPrinter &printer);
+
+    QString m_title;
+    Band m_detail;
+    PageSetup m_page;
+    data::Dataset *m_dataset = nullptr;
+    int m_rowCount = 0;
+    int m_row = -1;
+    int m_pageNumber = 0;
+    bool m_breakPending = false;
+};
+
+} // namespace report

@@ -1,0 +1,373 @@
+#include "slips/layouts.h"
+
+#include "data/dataset.h"
+#include "slips/amounts.h"
+#include "slips/geometry.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTransform>
+
+#include <array>
+
+namespace slips {
+
+namespace {
+
+using report::Align;
+using report::Label;
+using report::Pen;
+
+constexpr double kA4LowerHalfMm = 102.0;
+
+enum Field { Account, Amount, Words, Payee, Reason, Payer, Street, Postcode, Town, FieldCount };
+
+Field fieldOf(const QString &name)
+{
+    static const QStringList names = {QStringLiteral("account"), QStringLiteral("amount"),
+                                      QStringLiteral("words"),   QStringLiteral("payee"),
+                                      QStringLiteral("reason"),  QStringLiteral("payer"),
+                                      QStringLiteral("street"),  QStringLiteral("postcode"),
+                                      QStringLiteral("town")};
+    const qsizetype index = names.indexOf(name);
+    Q_ASSERT(index >= 0);
+    return Field(index);
+}
+
+// Fonts the forms were designed with that this system may lack: the closest faces at hand.
+QString availableFamily(const QString &family)
+{
+    if (family == QLatin1String("Miriam Transparent"))
+        return QStringLiteral("Liberation Mono");
+    if (family == QLatin1String("Verdana"))
+        return QStringLiteral("DejaVu Sans");
+    return family;
+}
+
+Pen penOf(geometry::Stroke stroke)
+{
+    Pen pen;
+    switch (stroke) {
+    case geometry::Stroke::Thick:
+        pen.width = Pen::Width::Thick;
+        break;
+    case geometry::Stroke::Thin:
+        break;
+    case geometry::Stroke::Grey:
+        pen.color = Pen::Color::Grey;
+        break;
+    case geometry::Stroke::Dotted:
+        pen.style = Pen::Style::Dotted;
+        break;
+    }
+    return pen;
+}
+
+// The small pictures of the A4 form, drawn once at 20 pixels a millimetre.
+QImage formPicture(const geometry::FormPicture &spec)
+{
+    constexpr double pxPerMm = 20.0;
+    QImage image(qRound(spec.width * pxPerMm), qRound(spec.height * pxPerMm), QImage::Format_RGB32);
+    image.fill(spec.kind == geometry::FormPictureKind::EuroSign ? Qt::black : Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(spec.kind == geometry::FormPictureKind::EuroSign);
+    switch (spec.kind) {
+    case geometry::FormPictureKind::EuroSign:
+        font.setPixelSize(qRound(image.height() * 0.8));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("€"));
+        break;
+    case geometry::FormPictureKind::LeftEdgeText:
+    case geometry::FormPictureKind::RightEdgeText: {
+        const bool down = spec.kind == geometry::FormPictureKind::LeftEdgeText;
+        const QString text = down ? QStringLiteral("123- 18 1000000029 1098- 158/250 Pag.80/126 [002]")
+                                  : QStringLiteral("Mod.ch8 bis COD.CH8B 123 dell'11/01/2002");
+        // As large as the strip is thick, then smaller until the text fits its length.
+        int pixels = qRound(image.width() * 0.75);
+        font.setPixelSize(pixels);
+        while (pixels > 4 && QFontMetrics(font).horizontalAdvance(text) > image.height() * 0.97) {
+            font.setPixelSize(--pixels);
+        }
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        // Rotate so the text runs along the long side: top to bottom on the left edge, bottom
+        // to top on the right one.
+        QTransform turn;
+        if (down) {
+            turn.translate(image.width(), 0);
+            turn.rotate(90);
+        } else {
+            turn.translate(0, image.height());
+            turn.rotate(-90);
+        }
+        painter.setTransform(turn);
+        painter.drawText(QRectF(0, 0, image.height(), image.width()), Qt::AlignCenter, text);
+        break;
+    }
+    }
+    return image;
+}
+
+} // namespace
+
+Margins defaultMargins(const QString &layout)
+{
+    if (layout == QLatin1String("boll3"))
+        return {107, 2};
+    if (layout == QLatin1String("bollA4"))
+        return {5, 5};
+    return {108, 4};
+}
+
+// Element indexes of the band, resolved once: composing a slip then touches each label directly.
+struct SlipReport::Bindings
+{
+    std::array<std::vector<int>, FieldCount> texts; // free-text labels of each field
+    // Box rows of each field, with the field position of their first box.
+    struct Boxes
+    {
+        std::vector<int> labels;
+        int first = 0;
+    };
+    std::array<std::vector<Boxes>, FieldCount> boxes;
+    std::array<int, FieldCount> boxCount{}; // boxes of the whole field
+    std::vector<int> form;                  // the A4 form, drawn on plain paper only
+    int lineaFondo = -1;
+};
+
+SlipReport::SlipReport(const PrintSettings &settings, const SlipInputs &inputs,
+                       data::Dataset *rows, const data::Dataset *orderRows)
+    : m_settings(settings),
+      m_inputs(inputs),
+      m_rows(rows),
+      m_orderRows(orderRows ? orderRows : rows),
+      m_bind(std::make_unique<Bindings>())
+{
+    build();
+    m_report.setDataset(m_rows);
+    m_report.beforeBand = [this](QString &error) { return compose(error); };
+    m_report.afterBand = [this] { afterBand(); };
+}
+
+SlipReport::~SlipReport() = default;
+
+void SlipReport::build()
+{
+    const bool a4 = m_settings.layout == QLatin1String("bollA4");
+    report::Band &band = m_report.detail();
+    report::PageSetup &page = m_report.page();
+    page.copies = std::max(1, m_settings.copies);
+    page.leftMargin = m_settings.leftMm;
+    page.topMargin = m_settings.topMm;
+    page.orientation = QPageLayout::Landscape;
+
+    auto addText = [&](const geometry::TextSpec &spec) {
+        Label label;
+        label.name = QString::fromLatin1(spec.name);
+        double width = spec.width;
+        if (spec.isReason)
+            width = report::designPixelsToMm(m_settings.reasonWidth + spec.reasonOffset);
+        label.rect = QRectF(spec.left, spec.top, width, spec.height);
+        label.autoSize = spec.autoSize;
+        if (spec.fontFromOption)
+            label.pointSize = m_settings.fontSize;
+        m_bind->texts[fieldOf(QString::fromLatin1(spec.field))].push_back(band.add(label));
+    };
+
+    if (a4) {
+        const geometry::A4Layout &g = geometry::bollA4();
+        m_report.setTitle(QStringLiteral("Bollettini su foglio A4"));
+        page.paper = QSizeF(210.0, 297.0);
+        if (m_settings.lowerHalf)
+            page.topMargin += kA4LowerHalfMm;
+        band.setWidth(g.bandWidth);
+        band.setHeight(g.bandHeight);
+        // The form first, so the data are drawn over it.
+        for (const geometry::FormLine &spec : g.lines) {
+            report::Line line{QString::fromLatin1(spec.name), QPointF(spec.left, spec.top),
+                              spec.length, spec.vertical ? Qt::Vertical : Qt::Horizontal,
+                              penOf(spec.stroke)};
+            m_bind->form.push_back(band.add(line));
+        }
+        for (const geometry::FormRect &spec : g.rects) {
+            report::Rectangle rect{QString::fromLatin1(spec.name),
+                                   QRectF(spec.left, spec.top, spec.width, spec.height),
+                                   penOf(geometry::Stroke::Thick)};
+            m_bind->form.push_back(band.add(rect));
+        }
+        for (const geometry::FormText &spec : g.formTexts) {
+            Label label;
+            label.name = QString::fromLatin1(spec.name);
+            label.text = spec.text;
+            label.family = availableFamily(spec.family);
+            label.pointSize = spec.pointSize;
+            label.bold = spec.bold;
+            label.whiteBackground = true;
+            if (spec.width > 0) {
+                label.rect = QRectF(spec.left, spec.top, spec.width, spec.height);
+            } else {
+                label.rect = QRectF(spec.left, spec.top, 0, 0);
+                label.autoSize = true;
+            }
+            m_bind->form.push_back(band.add(label));
+        }
+        for (const geometry::FormPicture &spec : g.pictures) {
+            report::Picture picture{QString::fromLatin1(spec.name),
+                                    QRectF(spec.left, spec.top, spec.width, spec.height),
+                                    formPicture(spec)};
+            m_bind->form.push_back(band.add(picture));
+        }
+        const geometry::FormLine &cut = g.bottomCut;
+        m_bind->lineaFondo = band.add(report::Line{QString::fromLatin1(cut.name),
+                                                   QPointF(cut.left, cut.top), cut.length,
+                                                   Qt::Horizontal, penOf(cut.stroke), false});
+        for (const geometry::TextSpec &spec : g.texts)
+            addText(spec);
+
+        m_report.beforeReport = [this] {
+            const bool plain = m_settings.plainPaper;
+            m_sheet.startRun(m_orderRows->recordCount(), plain);
+            for (int index : m_bind->form)
+                report::setEnabled(m_report.detail().at(index), plain);
+            report::setEnabled(m_report.detail().at(m_bind->lineaFondo), m_sheet.lineaFondo());
+        };
+        return;
+    }
+
+    const bool three = m_settings.layout == QLatin1String("boll3");
+    const geometry::Layout &g = three ? geometry::boll3() : geometry::boll2();
+    m_report.setTitle(three ? QStringLiteral("Bollettino a tre sezioni")
+                            : QStringLiteral("Bollettino a due sezioni"));
+    // Designed as a custom paper 210.1 mm wide, turned to landscape; the slip runs along it.
+    page.paper = QSizeF(210.1, three ? 360.0 : 300.0);
+    band.setWidth(g.bandWidth);
+    band.setHeight(g.bandHeight);
+    for (const geometry::CommaSpec &spec : g.commas) {
+        Label comma;
+        comma.name = QString::fromLatin1(spec.name);
+        comma.rect = QRectF(spec.left, spec.top, spec.width, spec.height);
+        comma.text = QStringLiteral(",");
+        comma.align = Align::Center;
+        comma.wordWrap = false;
+        comma.enabled = m_settings.comma;
+        band.add(comma);
+    }
+    for (const geometry::TextSpec &spec : g.texts)
+        addText(spec);
+    for (const geometry::BoxRow &row : g.boxes) {
+        Bindings::Boxes boxes;
+        boxes.first = row.firstIndex;
+        for (qsizetype i = 0; i < row.names.size(); ++i) {
+            Label box;
+            box.name = row.names.at(i);
+            box.rect = QRectF(row.lefts.at(i), row.top, geometry::kBoxWidth, geometry::kBoxHeight);
+            box.align = Align::Center;
+            box.wordWrap = false;
+            boxes.labels.push_back(band.add(box));
+        }
+        const Field field = fieldOf(row.field);
+        m_bind->boxCount[field] = std::max(m_bind->boxCount[field],
+                                           row.firstIndex + int(row.names.size()));
+        m_bind->boxes[field].push_back(std::move(boxes));
+    }
+}
+
+bool SlipReport::compose(QString &error)
+{
+    const int row = m_report.currentRow();
+    if (beforeCompose)
+        beforeCompose(row, m_inputs);
+    const bool a4 = m_settings.layout == QLatin1String("bollA4");
+    if (a4) {
+        m_sheet.beforeBand(m_orderRows->recordCount(), m_settings.positionPanelVisible,
+                           m_settings.plainPaper, isLastOrder(*m_rows, row, m_inputs.lbl_num_mand));
+        report::setEnabled(m_report.detail().at(m_bind->lineaFondo), m_sheet.lineaFondo());
+    }
+
+    const SlipResult slip = composeSlip(m_inputs, *m_rows, row);
+    if (!slip.ok()) {
+        error = slip.error;
+        return false;
+    }
+    const SlipFields &f = slip.fields;
+    std::array<QString, FieldCount> texts;
+    texts[Account] = f.account;
+    texts[Amount] = a4 ? importo_a4(f.cents) : f.cents;
+    texts[Words] = f.hasAmount() ? importo_in_lettere(f.cents) : QString();
+    texts[Payee] = f.payee;
+    texts[Reason] = f.reason;
+    texts[Payer] = f.payer;
+    texts[Street] = f.street;
+    texts[Postcode] = f.postcode;
+    texts[Town] = f.town;
+
+    report::Band &band = m_report.detail();
+    for (int field = 0; field < FieldCount; ++field) {
+        if (field != Amount || a4) {
+            for (int index : m_bind->texts[field])
+                std::get<Label>(band.at(index)).text = texts[field];
+        }
+        if (m_bind->boxes[field].empty())
+            continue;
+        // Digits fill their ten boxes from the right, characters their rows from the left.
+        QStringList chars;
+        if (field == Account)
+            chars = caselle_da_destra(f.account, 10);
+        else if (field == Amount)
+            chars = caselle_importo(f.cents);
+        else
+            chars = caselle_da_sinistra(texts[field], m_bind->boxCount[field]);
+        for (const Bindings::Boxes &row : m_bind->boxes[field]) {
+            const bool digits = field == Account || field == Amount;
+            for (size_t i = 0; i < row.labels.size(); ++i) {
+                const qsizetype at = digits ? qsizetype(i) : row.first + qsizetype(i);
+                std::get<Label>(band.at(row.labels[i])).text = chars.value(at);
+            }
+        }
+    }
+    return true;
+}
+
+void SlipReport::afterBand()
+{
+    const int row = m_report.currentRow();
+    const bool a4 = m_settings.layout == QLatin1String("bollA4");
+    if (breaksAsOrders) {
+        const bool last = row + 1 >= m_rows->recordCount();
+        if (a4 ? m_sheet.afterBand(PrintKind::Order, last) : !last)
+            m_report.newPage();
+        return;
+    }
+    const bool lastOrder = isLastOrder(*m_rows, row, m_inputs.lbl_num_mand);
+    if (a4 ? m_sheet.afterBand(m_inputs.printKind, lastOrder)
+           : newPageAfterSlip(m_inputs, *m_rows, row))
+        m_report.newPage();
+}
+
+bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error)
+{
+    // Driving rows: one per slip, numbered like orders so the last one is known.
+    QList<QVariantList> rows;
+    for (int i = 0; i < run.slips.size(); ++i)
+        rows.append(QVariantList{i + 1});
+    data::Dataset dataset;
+    dataset.setRows({QStringLiteral("NumeroMandato")}, rows);
+
+    SlipInputs inputs;
+    inputs.printKind = PrintKind::A;
+    inputs.lbl_num_mand = QString::number(run.slips.size());
+    SlipReport slips(run.settings, inputs, &dataset, &dataset);
+    slips.breaksAsOrders = run.breaks == SlipRun::Breaks::AsOrders;
+    slips.beforeCompose = [&run](int row, SlipInputs &in) { in.generic = run.slips.value(row); };
+
+    const report::RunResult result = slips.report().exportPdf(path);
+    if (!result.completed && error)
+        *error = result.error;
+    return result.completed;
+}
+
+} // namespace slips

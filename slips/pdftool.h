@@ -1,0 +1,63 @@
+#pragma once
+
+#include "slips/slipmodel.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QTextStream;
+
+// corvallo-pdf: slips from a list file or a CSV file straight to a PDF, with the same
+// composition and report engine as the program, without windows.
+namespace slips::pdftool {
+
+struct Options
+{
+    QString layout;     // "boll2", "boll3" or "bollA4"
+    QString slipFile;   // --slip: a list file of the generic slips
+    QString csvFile;    // --csv: one slip per row
+    int copies = 1;     // --copies: number of slips of a list file
+    bool plainPaper = true;
+    bool comma = false;
+    int fontSize = 10;
+    int reasonWidth = 440;
+    std::optional<double> top, left; // millimetres; the layout's defaults when absent
+    bool bottom = false;              // the single A4 slip in the lower half
+    QString output;
+};
+
+struct Parsed
+{
+    Options options;
+    QString error; // a message for stderr; empty when the arguments are usable
+    bool help = false;
+};
+
+// The arguments after the program name.
+Parsed parseArguments(const QStringList &args);
+
+QString usage();
+
+// A list file of generic slips: "ID", then the eight fields, one a line (Windows-1252, CR LF).
+struct ListFile
+{
+    GenericFields fields;
+    bool marked = true; // first line "ID"
+};
+std::optional<ListFile> readListFile(const QByteArray &bytes, QString *error);
+
+// Slips of a CSV file: a header naming cc;importo;intestato_a;causale;eseguito_da;via;cap;
+// localita (any order), then one slip per row. UTF-8 with or without BOM, or Windows-1252 when
+// the bytes are not valid UTF-8; ';'-separated, double quotes allowed around a field.
+std::optional<QList<GenericFields>> readCsv(const QByteArray &bytes, QString *error);
+
+// The amount rule of the typed field: empty, or digits and one "," followed by exactly two
+// digits.
+bool amountFollowsTheFieldRule(const QString &amount);
+
+// Runs the tool; returns the exit status (0 done, 2 bad input or failure).
+int run(const QStringList &args, QTextStream &out, QTextStream &err);
+
+} // namespace slips::pdftool

@@ -1,0 +1,346 @@
+// The three slip layouts in real PDFs: every character where the form expects it.
+#include "data/dataset.h"
+#include "slips/layouts.h"
+#include "tests/support/pdftext.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace slips;
+
+namespace {
+
+const QStringList kOrderColumns = {
+    QStringLiteral("NumeroMandato"),        QStringLiteral("ImportoPagato"),
+    QStringLiteral("Creditore"),            QStringLiteral("ContoCorrente"),
+    QStringLiteral("NotePagamento"),        QStringLiteral("IdCittàCreditore"),
+    QStringLiteral("DescrizionePagamento"), QStringLiteral("Esercizio")};
+
+QVariantList order(int number, const QString &amount, const QString &payee = QStringLiteral("FORNITORE ALFA"))
+{
+    return {number, amount, payee, QStringLiteral("12345678"), QVariant(), QStringLiteral("h501"),
+            QStringLiteral("Acquisto libri"), QStringLiteral("2026")};
+}
+
+SlipInputs orderInputs(MemoryTownLookup *towns, const QString &lastOrder)
+{
+    SlipInputs in;
+    in.printKind = PrintKind::Order;
+    in.interfaccia_attiva = QStringLiteral("Sissi/Axios");
+    in.ente.Denom = QStringLiteral("Istituto Comprensivo Dante");
+    in.ente.Indir = QStringLiteral("Via Roma 1");
+    in.ente.Cap = QStringLiteral("00100");
+    in.ente.Comune = QStringLiteral("ROMA");
+    in.ente.Pr = QStringLiteral("RM");
+    in.ente.CF = QStringLiteral("97000000000");
+    towns->add(QStringLiteral("H501"), QStringLiteral("ROMA"));
+    in.towns = towns;
+    in.lbl_num_mand = lastOrder;
+    return in;
+}
+
+// The word holding exactly `text` whose centre lies in the box (mm, page coordinates), allowing
+// half a millimetre around it.
+bool inBox(const PdfPage &page, const QString &text, const QRectF &box)
+{
+    for (const PdfWord &word : page.find(text)) {
+        const QPointF centre = word.box.center();
+        if (qAbs(centre.x() - box.center().x()) <= 0.5 && word.box.top() >= box.top() - 0.5
+            && word.box.bottom() <= box.bottom() + 0.5)
+            return true;
+    }
+    return false;
+}
+
+// A word starting at the label's left edge and standing within its height.
+bool atLabel(const PdfPage &page, const QString &text, double left, double top, double height)
+{
+    for (const PdfWord &word : page.find(text)) {
+        if (qAbs(word.box.left() - left) <= 0.5 && word.box.top() >= top - 0.5
+            && word.box.bottom() <= top + height + 0.5)
+            return true;
+    }
+    return false;
+}
+
+QString describe(const PdfPage &page)
+{
+    QStringList list;
+    for (const PdfWord &word : page.words)
+        list << QStringLiteral("%1@(%2,%3)").arg(word.text).arg(word.box.left(), 0, 'f', 1).arg(word.box.top(), 0, 'f', 1);
+    return list.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestLayouts : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    QList<PdfPage> print(SlipReport &slips, const QString &name)
+    {
+        const QString path = m_dir.filePath(name + QStringLiteral(".pdf"));
+        const report::RunResult result = slips.report().exportPdf(path);
+        if (!result.completed) {
+            qWarning() << result.error;
+            return {};
+        }
+        return readPdfWords(path);
+    }
+
+private slots:
+    // An order of 1 234,50 on the two-section strip: boxes, words, payee, reason, comma.
+    void twoSectionOrder_data()
+    {
+        QTest::addColumn<bool>("comma");
+        QTest::newRow("without comma") << false;
+        QTest::newRow("with comma") << true;
+    }
+    void twoSectionOrder()
+    {
+        QFETCH(bool, comma);
+        data::Dataset rows;
+        rows.setRows(kOrderColumns, {order(57, QStringLiteral("1234.50"))});
+        MemoryTownLookup towns;
+        PrintSettings settings;
+        settings.layout = QStringLiteral("boll2");
+        settings.topMm = 108;
+        settings.leftMm = 4;
+        settings.comma = comma;
+        SlipReport slips(settings, orderInputs(&towns, QStringLiteral("57")), &rows, &rows);
+        const QList<PdfPage> pages = print(slips, QStringLiteral("boll2"));
+        QCOMPARE(pages.size(), 1);
+        const PdfPage &page = pages.first();
+        QVERIFY(qAbs(page.size.width() - 300) < 0.5);
+        QVERIFY(qAbs(page.size.height() - 210.1) < 0.5);
+
+        const double x0 = 4, y0 = 108;
+        auto box = [&](double left, double top) { return QRectF(x0 + left, y0 + top, 3.7, 4.5); };
+        // Amount boxes 5 to 10 of both sections hold 1 2 3 4 5 0; boxes 1 to 4 nothing.
+        const QList<double> leftAmount = {97.4, 101.6, 106.4, 110.6, 115.9, 120.1};
+        const QList<double> rightAmount = {263.5, 267.8, 272.5, 276.8, 282.0, 286.3};
+        const QStringList digits = {"1", "2", "3", "4", "5", "0"};
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY2(inBox(page, digits[i], box(leftAmount[i], 9.3)), qPrintable(describe(page)));
+            QVERIFY2(inBox(page, digits[i], box(rightAmount[i], 9.5)), qPrintable(digits[i]));
+        }
+        // Account 12345678 in boxes 3 to 10 of the left section.
+        QVERIFY(inBox(page, QStringLiteral("1"), box(39.2, 9.3)));
+        QVERIFY(inBox(page, QStringLiteral("8"), box(69.6, 9.3)));
+        QVERIFY(!inBox(page, QStringLiteral("1"), box(30.2, 9.3)));
+
+        QVERIFY(atLabel(page, QStringLiteral("milleduecentotrentaquattro/50"), x0 + 28.6, y0 + 16.9, 4.5));
+        QVERIFY(atLabel(page, QStringLiteral("milleduecentotrentaquattro/50"), x0 + 181.2, y0 + 16.4, 4.5));
+        // Payee "FORNITORE ALFA - ROMA": free text on the left, one character a box on the right.
+        QVERIFY(atLabel(page, QStringLiteral("FORNITORE"), x0 + 7.7, y0 + 25.4, 10.3));
+        QVERIFY(inBox(page, QStringLiteral("F"), box(138.1, 24.9)));
+        QVERIFY(inBox(page, QStringLiteral("E"), box(173.8, 24.9)));  // 9th
+        QVERIFY(inBox(page, QStringLiteral("A"), box(226.5, 24.9)));  // 21st, the last
+        QVERIFY(atLabel(page, QStringLiteral("Acquisto"), x0 + 7.7, y0 + 38.6, 10.1));
+        QVERIFY(atLabel(page, QStringLiteral("Acquisto"), x0 + 139.2, y0 + 38.6, 10.1));
+        QVERIFY(page.texts().contains(QStringLiteral("Mand.57)")));
+        // Payer and town of the institution, also in their boxes.
+        QVERIFY(atLabel(page, QStringLiteral("Istituto"), x0 + 7.9, y0 + 53.2, 9.8));
+        QVERIFY(inBox(page, QStringLiteral("I"), box(186.5, 52.1)));
+        QVERIFY(inBox(page, QStringLiteral("("), box(235.5, 73.8))); // "ROMA (RM)": 6th town box
+
+        QCOMPARE(page.find(QStringLiteral(",")).size(), comma ? 2 : 0);
+        if (comma) {
+            QVERIFY(inBox(page, QStringLiteral(","), QRectF(x0 + 114.6, y0 + 9.5, 1.3, 4.5)));
+            QVERIFY(inBox(page, QStringLiteral(","), QRectF(x0 + 280.5, y0 + 9.5, 1.3, 4.5)));
+        }
+    }
+
+    void threeSectionPageAndBoxes()
+    {
+        data::Dataset rows;
+        rows.setRows(kOrderColumns, {order(57, QStringLiteral("1234.50"))});
+        MemoryTownLookup towns;
+        PrintSettings settings;
+        settings.layout = QStringLiteral("boll3");
+        settings.topMm = 107;
+        settings.leftMm = 2;
+        settings.comma = true;
+        SlipReport slips(settings, orderInputs(&towns, QStringLiteral("57")), &rows, &rows);
+        const QList<PdfPage> pages = print(slips, QStringLiteral("boll3"));
+        QCOMPARE(pages.size(), 1);
+        const PdfPage &page = pages.first();
+        QVERIFY(qAbs(page.size.width() - 360) < 0.5);
+        QVERIFY(qAbs(page.size.height() - 210.1) < 0.5);
+        const double x0 = 2, y0 = 107;
+        // The last amount box of each section holds the last cent digit.
+        QVERIFY(inBox(page, QStringLiteral("0"), QRectF(x0 + 63.0, y0 + 17.5, 3.7, 4.5)));
+        QVERIFY(inBox(page, QStringLiteral("0"), QRectF(x0 + 145.5, y0 + 17.5, 3.7, 4.5)));
+        QVERIFY(inBox(page, QStringLiteral("0"), QRectF(x0 + 320.9, y0 + 9.0, 3.7, 4.5)));
+        QCOMPARE(page.find(QStringLiteral(",")).size(), 3);
+        QVERIFY(atLabel(page, QStringLiteral("milleduecentotrentaquattro/50"), x0 + 12.7, y0 + 24.3, 4.5));
+        QVERIFY(atLabel(page, QStringLiteral("milleduecentotrentaquattro/50"), x0 + 215.6, y0 + 16.1, 4.5));
+    }
+
+    // One slip a page, no empty page after the last.
+    void orderSlipsEachOnItsPage_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("orders");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("boll2, three orders") << "boll2" << 3 << 3;
+        QTest::newRow("boll3, two orders") << "boll3" << 2 << 2;
+        QTest::newRow("A4, five orders: two a sheet") << "bollA4" << 5 << 3;
+        QTest::newRow("A4, four orders") << "bollA4" << 4 << 2;
+    }
+    void orderSlipsEachOnItsPage()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, orders);
+        QFETCH(int, pages);
+        data::Dataset rows;
+        QList<QVariantList> list;
+        for (int n = 1; n <= orders; ++n)
+            list << order(n, QStringLiteral("%1.00").arg(n * 10), QStringLiteral("PAYEE%1").arg(n));
+        rows.setRows(kOrderColumns, list);
+        MemoryTownLookup towns;
+        PrintSettings settings;
+        settings.layout = layout;
+        const Margins margins = defaultMargins(layout);
+        settings.topMm = margins.top;
+        settings.leftMm = margins.left;
+        SlipReport slips(settings, orderInputs(&towns, QString::number(orders)), &rows, &rows);
+        const QList<PdfPage> printed = print(slips, layout + QString::number(orders));
+        QCOMPARE(printed.size(), pages);
+        // Every payee once, in order, on the page it belongs to.
+        const int perPage = layout == QLatin1String("bollA4") ? 2 : 1;
+        for (int n = 1; n <= orders; ++n) {
+            const PdfPage &page = printed.at((n - 1) / perPage);
+            QVERIFY2(!page.find(QStringLiteral("PAYEE%1").arg(n)).isEmpty(), qPrintable(describe(page)));
+        }
+    }
+
+    // Plain paper: the whole form; the pre-printed form: only the data.
+    void a4FormOnlyOnPlainPaper_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("plain sheet") << true;
+        QTest::newRow("pre-printed form") << false;
+    }
+    void a4FormOnlyOnPlainPaper()
+    {
+        QFETCH(bool, plain);
+        data::Dataset rows;
+        rows.setRows(kOrderColumns, {order(7, QStringLiteral("1234.50"))});
+        MemoryTownLookup towns;
+        PrintSettings settings;
+        settings.layout = QStringLiteral("bollA4");
+        settings.topMm = 5;
+        settings.leftMm = 5;
+        settings.plainPaper = plain;
+        SlipReport slips(settings, orderInputs(&towns, QStringLiteral("7")), &rows, &rows);
+        const QList<PdfPage> pages = print(slips, QStringLiteral("a4form%1").arg(plain));
+        QCOMPARE(pages.size(), 1);
+        const PdfPage &page = pages.first();
+        QVERIFY(qAbs(page.size.width() - 297) < 0.5);
+        QVERIFY(qAbs(page.size.height() - 210) < 0.5);
+        // The amount without thousands separator, the words, in both sections.
+        QVERIFY2(atLabel(page, QStringLiteral("1234,50"), 5 + 81.8, 5 + 7.1, 4.5), qPrintable(describe(page)));
+        QVERIFY(atLabel(page, QStringLiteral("1234,50"), 5 + 245.8, 5 + 7.4, 4.5));
+        QVERIFY(atLabel(page, QStringLiteral("milleduecentotrentaquattro/50"), 5 + 37.8, 5 + 13.8, 4.5));
+        QVERIFY(atLabel(page, QStringLiteral("12345678"), 5 + 34.1, 5 + 8.2, 4.5));
+        const QStringList texts = page.texts();
+        QCOMPARE(texts.contains(QStringLiteral("CONTI")), plain);
+        QCOMPARE(texts.contains(QStringLiteral("AVVERTENZE")), plain);
+        QCOMPARE(texts.contains(QStringLiteral("BOLLO")), plain);
+        if (plain) {
+            QVERIFY(atLabel(page, QStringLiteral("CONTI"), 5 + 9.8, 5 + 1.6, 4));
+            QVERIFY(atLabel(page, QStringLiteral("CAUSALE"), 5 + 9.5, 5 + 31.8, 3));
+        }
+    }
+
+    // The dotted cut line under a slip that has no slip below it: only under the fifth of five.
+    void a4BottomCutLine()
+    {
+        data::Dataset rows;
+        QList<QVariantList> list;
+        for (int n = 1; n <= 5; ++n)
+            list << order(n, QStringLiteral("10.00"));
+        rows.setRows(kOrderColumns, list);
+        MemoryTownLookup towns;
+        PrintSettings settings;
+        settings.layout = QStringLiteral("bollA4");
+        settings.topMm = 5;
+        settings.leftMm = 5;
+        SlipReport slips(settings, orderInputs(&towns, QStringLiteral("5")), &rows, &rows);
+
+        constexpr double pxPerMm = 10;
+        QList<int> darkUnderFirstBand, darkUnderSecondBand;
+        const report::RunResult result = slips.report().renderImages(pxPerMm, [&](int, const QImage &image) {
+            auto darkAlong = [&](double yMm) {
+                int dark = 0;
+                const int y = qRound(yMm * pxPerMm);
+                for (int x = qRound(20 * pxPerMm); x < qRound(120 * pxPerMm); ++x) {
+                    for (int dy = -1; dy <= 2; ++dy) {
+                        if (qGray(image.pixel(x, y + dy)) < 128) {
+                            ++dark;
+                            break;
+                        }
+                    }
+                }
+                return dark;
+            };
+            // Just under the first band (where the next band's own top cut line also runs) and
+            // just under the second band.
+            darkUnderFirstBand << darkAlong(5 + 101.6);
+            darkUnderSecondBand << darkAlong(5 + 101.3 + 101.6);
+        });
+        QVERIFY2(result.completed, qPrintable(result.error));
+        QCOMPARE(result.pages, 3);
+        // Sheets 1 and 2 carry two slips: a cut line between them, none under the second.
+        QVERIFY(darkUnderFirstBand[0] > 100);
+        QVERIFY(darkUnderFirstBand[1] > 100);
+        QCOMPARE(darkUnderSecondBand[0], 0);
+        QCOMPARE(darkUnderSecondBand[1], 0);
+        // Sheet 3 has the fifth slip alone: its own bottom line, dotted (ink and gaps).
+        QVERIFY(darkUnderFirstBand[2] > 100);
+        QVERIFY(darkUnderFirstBand[2] < 900);
+    }
+
+    // One order, "in basso": the slip stands 102 mm lower.
+    void a4LowerHalf()
+    {
+        data::Dataset rows;
+        rows.setRows(kOrderColumns, {order(1, QStringLiteral("10.00"))});
+        MemoryTownLookup towns;
+        PrintSettings settings;
+        settings.layout = QStringLiteral("bollA4");
+        settings.topMm = 5;
+        settings.leftMm = 5;
+        settings.positionPanelVisible = true;
+        settings.lowerHalf = true;
+        SlipReport slips(settings, orderInputs(&towns, QStringLiteral("1")), &rows, &rows);
+        const QList<PdfPage> pages = print(slips, QStringLiteral("a4lower"));
+        QCOMPARE(pages.size(), 1);
+        QVERIFY2(atLabel(pages.first(), QStringLiteral("10,00"), 5 + 81.8, 107 + 7.1, 4.5),
+                 qPrintable(describe(pages.first())));
+    }
+
+    // A composition failure stops the run with its text.
+    void nullAmountStopsTheRun()
+    {
+        data::Dataset rows;
+        QList<QVariantList> list = {order(1, QStringLiteral("10.00"))};
+        QVariantList broken = order(2, QString());
+        broken[1] = QVariant();
+        list << broken;
+        rows.setRows(kOrderColumns, list);
+        MemoryTownLookup towns;
+        PrintSettings settings;
+        SlipReport slips(settings, orderInputs(&towns, QStringLiteral("2")), &rows, &rows);
+        const report::RunResult result = slips.report().exportPdf(m_dir.filePath(QStringLiteral("broken.pdf")));
+        QVERIFY(!result.completed);
+        QVERIFY2(result.error.contains(QStringLiteral("ImportoPagato")), qPrintable(result.error));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("broken.pdf"))));
+    }
+};
+
+QTEST_MAIN(TestLayouts)
+#include "tst_layouts.moc"

@@ -1,0 +1,327 @@
+// The report engine: elements where they belong, in real PDFs and in rendered pixels; paging,
+// copies, errors and the events of a run.
+#include "report/report.h"
+#include "tests/support/pdftext.h"
+
+#include <QPrintPreviewDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace report;
+
+namespace {
+
+Label label(const QString &name, QRectF rect, const QString &text)
+{
+    Label l;
+    l.name = name;
+    l.rect = rect;
+    l.text = text;
+    return l;
+}
+
+QRgb pixelAt(const QImage &image, double xMm, double yMm, double pxPerMm)
+{
+    return image.pixel(qRound(xMm * pxPerMm), qRound(yMm * pxPerMm));
+}
+
+// Dark pixels down a column crossing a horizontal line at xMm, between y0 and y1 (mm).
+int darkRun(const QImage &image, double xMm, double y0, double y1, double pxPerMm)
+{
+    int dark = 0;
+    for (int y = qRound(y0 * pxPerMm); y <= qRound(y1 * pxPerMm); ++y) {
+        if (qGray(image.pixel(qRound(xMm * pxPerMm), y)) < 200)
+            ++dark;
+    }
+    return dark;
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    QList<PdfPage> pdf(Report &report, const QString &name, RunResult *result = nullptr)
+    {
+        const QString path = m_dir.filePath(name + QStringLiteral(".pdf"));
+        const RunResult run = report.exportPdf(path);
+        if (result)
+            *result = run;
+        return run.completed ? readPdfWords(path) : QList<PdfPage>();
+    }
+
+    // A one-page A4 portrait report with margins 10/20 and one band holding `band`'s elements.
+    static void onePage(Report &report, double bandHeight = 50)
+    {
+        report.page().paper = QSizeF(210, 297);
+        report.page().topMargin = 10;
+        report.page().leftMargin = 20;
+        report.detail().setHeight(bandHeight);
+        report.detail().setWidth(190);
+        report.setRowCount(1);
+    }
+
+    QImage render(Report &report, double pxPerMm)
+    {
+        QImage first;
+        report.renderImages(pxPerMm, [&first](int page, const QImage &image) {
+            if (page == 1 || first.isNull())
+                first = image;
+        });
+        return first;
+    }
+
+private slots:
+    void labelPlaceWrapAndCut()
+    {
+        Report report;
+        onePage(report);
+        // Two lines of 10 points fit in 9 mm; the third line is left out whole.
+        report.detail().add(label(QStringLiteral("wrapped"), QRectF(30, 5, 40, 9),
+                                  QStringLiteral("alfa beta gamma delta epsilon zeta eta theta "
+                                                 "iota kappa lambda mu nu xi omicron pi rho")));
+        Label centred = label(QStringLiteral("centred"), QRectF(100, 20, 60, 4.5), QStringLiteral("MEZZO"));
+        centred.align = Align::Center;
+        report.detail().add(centred);
+        Label autoSized = label(QStringLiteral("auto"), QRectF(100, 30, 5, 4.5),
+                                QStringLiteral("unalungaparolachenonentra nel riquadro"));
+        autoSized.autoSize = true;
+        report.detail().add(autoSized);
+        Label off = label(QStringLiteral("off"), QRectF(100, 40, 60, 4.5), QStringLiteral("SPENTO"));
+        off.enabled = false;
+        report.detail().add(off);
+
+        const QList<PdfPage> pages = pdf(report, QStringLiteral("labels"));
+        QCOMPARE(pages.size(), 1);
+        const PdfPage &page = pages.first();
+        const QList<PdfWord> alfa = page.find(QStringLiteral("alfa"));
+        QCOMPARE(alfa.size(), 1);
+        QVERIFY(qAbs(alfa.first().box.left() - 50) < 0.5);
+        QVERIFY(qAbs(alfa.first().box.top() - 15) < 0.8);
+        QVERIFY(page.texts().contains(QStringLiteral("beta")));
+        QVERIFY(!page.texts().contains(QStringLiteral("rho")));
+        for (const PdfWord &word : page.words) {
+            if (word.box.top() < 24 && word.box.left() < 95) {
+                QVERIFY2(word.box.right() <= 90.5, qPrintable(word.text));
+                QVERIFY2(word.box.bottom() <= 24.5, qPrintable(word.text));
+            }
+        }
+        const QList<PdfWord> mezzo = page.find(QStringLiteral("MEZZO"));
+        QCOMPARE(mezzo.size(), 1);
+        QVERIFY(qAbs(mezzo.first().box.center().x() - (20 + 100 + 30)) < 0.5);
+        const QList<PdfWord> longWord = page.find(QStringLiteral("unalungaparolachenonentra"));
+        QCOMPARE(longWord.size(), 1);
+        QVERIFY(qAbs(longWord.first().box.left() - 120) < 0.5);
+        const QList<PdfWord> riquadro = page.find(QStringLiteral("riquadro"));
+        QCOMPARE(riquadro.size(), 1);
+        QVERIFY(qAbs(riquadro.first().box.top() - longWord.first().box.top()) < 0.1); // one line
+        QVERIFY(page.find(QStringLiteral("SPENTO")).isEmpty());
+    }
+
+    void pensBackgroundsAndPictures()
+    {
+        Report report;
+        onePage(report);
+        Band &band = report.detail();
+        Line thin{QStringLiteral("thin"), QPointF(10, 5), 100, Qt::Horizontal, Pen{}};
+        Pen thickPen;
+        thickPen.width = Pen::Width::Thick;
+        Line thick{QStringLiteral("thick"), QPointF(10, 10), 100, Qt::Horizontal, thickPen};
+        Pen greyPen;
+        greyPen.color = Pen::Color::Grey;
+        Line grey{QStringLiteral("grey"), QPointF(10, 15), 100, Qt::Horizontal, greyPen};
+        Pen dotPen;
+        dotPen.style = Pen::Style::Dotted;
+        Line dotted{QStringLiteral("dotted"), QPointF(10, 20), 100, Qt::Horizontal, dotPen};
+        Line hidden{QStringLiteral("hidden"), QPointF(10, 25), 100, Qt::Horizontal, Pen{}};
+        band.add(thin);
+        band.add(thick);
+        band.add(grey);
+        band.add(dotted);
+        band.add(hidden);
+        // A white caption over the middle of the hidden line.
+        Label cover = label(QStringLiteral("cover"), QRectF(40, 23, 30, 4), QString());
+        cover.whiteBackground = true;
+        band.add(cover);
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        band.add(Picture{QStringLiteral("picture"), QRectF(130, 5, 20, 30), red});
+
+        constexpr double px = 20; // pixels a millimetre
+        const QImage page = render(report, px);
+        QVERIFY(!page.isNull());
+        const double x0 = 20, y0 = 10;
+        // 1 px at 96 dpi is 0.26 mm (about 5 px here), 3 px is 0.79 mm (about 16 px).
+        const int thinInk = darkRun(page, x0 + 50, y0 + 4, y0 + 6.5, px);
+        const int thickInk = darkRun(page, x0 + 50, y0 + 9, y0 + 11.5, px);
+        QVERIFY2(thinInk >= 4 && thinInk <= 7, qPrintable(QString::number(thinInk)));
+        QVERIFY2(thickInk >= 14 && thickInk <= 18, qPrintable(QString::number(thickInk)));
+        const QRgb greyInk = pixelAt(page, x0 + 50, y0 + 15.13, px);
+        QVERIFY(qAbs(qRed(greyInk) - 106) <= 8 && qAbs(qGreen(greyInk) - 106) <= 8);
+        // Dotted: ink and gaps along the line.
+        int inked = 0, blank = 0;
+        for (double x = 30; x < 60; x += 0.05) {
+            (qGray(pixelAt(page, x0 + x, y0 + 20.13, px)) < 128 ? inked : blank)++;
+        }
+        QVERIFY(inked > 100 && blank > 100);
+        // The hidden line shows left of the caption and not under it.
+        QVERIFY(qGray(pixelAt(page, x0 + 30, y0 + 25.13, px)) < 128);
+        QVERIFY(qGray(pixelAt(page, x0 + 55, y0 + 25.13, px)) > 250);
+        // The picture fills its frame exactly.
+        for (const QPointF &inside : {QPointF(130.3, 5.3), QPointF(149.7, 34.7), QPointF(140, 20)})
+            QCOMPARE(QColor(pixelAt(page, x0 + inside.x(), y0 + inside.y(), px)), QColor(Qt::red));
+        for (const QPointF &outside : {QPointF(129.6, 20), QPointF(150.4, 20), QPointF(140, 35.4)})
+            QVERIFY(qGray(pixelAt(page, x0 + outside.x(), y0 + outside.y(), px)) > 250);
+    }
+
+    void pageSizes_data()
+    {
+        QTest::addColumn<QSizeF>("paper");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QSizeF>("printed");
+        QTest::newRow("two-section strip") << QSizeF(210.1, 300) << true << QSizeF(300, 210.1);
+        QTest::newRow("three-section strip") << QSizeF(210.1, 360) << true << QSizeF(360, 210.1);
+        QTest::newRow("A4 landscape") << QSizeF(210, 297) << true << QSizeF(297, 210);
+        QTest::newRow("A4 portrait") << QSizeF(210, 297) << false << QSizeF(210, 297);
+    }
+    void pageSizes()
+    {
+        QFETCH(QSizeF, paper);
+        QFETCH(bool, landscape);
+        QFETCH(QSizeF, printed);
+        Report report;
+        report.page().paper = paper;
+        report.page().orientation = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+        report.detail().setHeight(20);
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 20, 5), QStringLiteral("X")));
+        report.setRowCount(1);
+        const QList<PdfPage> pages = pdf(report, QStringLiteral("size-%1").arg(QTest::currentDataTag()));
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(qAbs(pages.first().size.width() - printed.width()) < 0.5);
+        QVERIFY(qAbs(pages.first().size.height() - printed.height()) < 0.5);
+    }
+
+    // Rows stack down the page; forced breaks, bands reaching below the edge, copies.
+    void paging_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<bool>("breakEach");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QList<int>>("rowsPerPage");
+        QTest::newRow("forced break after each, none after the last")
+            << 3 << 10.0 << true << 1 << QList<int>{1, 1, 1};
+        QTest::newRow("no breaks: three 90 mm bands fit on 297 mm") << 3 << 10.0 << false << 1
+                                                                    << QList<int>{3};
+        QTest::newRow("band reaching below the edge prints in place")
+            << 4 << 10.0 << false << 1 << QList<int>{4};
+        QTest::newRow("copies repeat the run") << 2 << 10.0 << true << 2 << QList<int>{1, 1, 1, 1};
+    }
+    void paging()
+    {
+        QFETCH(int, rows);
+        QFETCH(double, top);
+        QFETCH(bool, breakEach);
+        QFETCH(int, copies);
+        QFETCH(QList<int>, rowsPerPage);
+        Report report;
+        report.page().paper = QSizeF(210, 297);
+        report.page().topMargin = top;
+        report.page().copies = copies;
+        report.detail().setHeight(90);
+        const int index = report.detail().add(label(QStringLiteral("row"), QRectF(10, 1, 80, 5), QString()));
+        report.setRowCount(rows);
+        report.beforeBand = [&report, index](QString &) {
+            std::get<Label>(report.detail().at(index)).text = QStringLiteral("RIGA%1").arg(report.currentRow() + 1);
+            return true;
+        };
+        if (breakEach)
+            report.afterBand = [&report] { report.newPage(); };
+        const QList<PdfPage> pages = pdf(report, QStringLiteral("paging-%1").arg(QTest::currentDataTag()));
+        QList<int> counted;
+        for (const PdfPage &page : pages) {
+            int n = 0;
+            for (const QString &text : page.texts())
+                n += text.startsWith(QLatin1String("RIGA"));
+            counted << n;
+        }
+        QCOMPARE(counted, rowsPerPage);
+    }
+
+    // A band that would start at or below the bottom edge goes to the next page.
+    void bandStartingBelowTheEdgeMoves()
+    {
+        Report report;
+        report.page().paper = QSizeF(210.1, 300);
+        report.page().orientation = QPageLayout::Landscape; // 210.1 mm high
+        report.page().topMargin = 108;
+        report.detail().setHeight(108.2);
+        report.detail().add(label(QStringLiteral("row"), QRectF(10, 1, 80, 5), QStringLiteral("SLIP")));
+        report.setRowCount(2);
+        const QList<PdfPage> pages = pdf(report, QStringLiteral("below"));
+        QCOMPARE(pages.size(), 2);
+        for (const PdfPage &page : pages) {
+            QCOMPARE(page.find(QStringLiteral("SLIP")).size(), 1);
+            QVERIFY(qAbs(page.find(QStringLiteral("SLIP")).first().box.top() - 109) < 0.8);
+        }
+    }
+
+    void errorStopsTheRunAndLeavesNoFile()
+    {
+        Report report;
+        onePage(report);
+        report.setRowCount(3);
+        report.beforeBand = [&report](QString &error) {
+            if (report.currentRow() == 1) {
+                error = QStringLiteral("dato mancante nella riga 2");
+                return false;
+            }
+            return true;
+        };
+        bool printed = false;
+        report.afterPrint = [&printed] { printed = true; };
+        RunResult result;
+        const QList<PdfPage> pages = pdf(report, QStringLiteral("error"), &result);
+        QVERIFY(!result.completed);
+        QCOMPARE(result.error, QStringLiteral("dato mancante nella riga 2"));
+        QVERIFY(pages.isEmpty());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("error.pdf"))));
+        QVERIFY(!printed);
+    }
+
+    // afterPrint only when pages went out: not for a count, nor for a preview only looked at.
+    void afterPrintOnlyWhenPrinted()
+    {
+        Report report;
+        onePage(report);
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 20, 5), QStringLiteral("X")));
+        int starts = 0, printed = 0;
+        report.beforeReport = [&starts] { ++starts; };
+        report.afterPrint = [&printed] { ++printed; };
+
+        const RunResult counted = report.prepare();
+        QVERIFY(counted.completed);
+        QCOMPARE(counted.pages, 1);
+        QCOMPARE(printed, 0);
+
+        QTimer::singleShot(200, [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w))
+                    preview->reject();
+            }
+        });
+        report.preview();
+        QCOMPARE(printed, 0);
+        QVERIFY(starts >= 2);
+
+        QVERIFY(report.exportPdf(m_dir.filePath(QStringLiteral("printed.pdf"))).completed);
+        QCOMPARE(printed, 1);
+    }
+};
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
