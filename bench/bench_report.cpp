@@ -1,7 +1,8 @@
 // What the report engine costs. Two measures, both printed:
 //  - time: 1,000 rows of an A4 slip band (about 60 texts, 20 lines and rectangles, 2 pictures)
 //    through the engine into a PDF, against the same texts, lines and pictures drawn with bare
-//    QPainter calls into a PDF, in the same process (target: at most 1.3 times);
+//    QPainter calls into a PDF, in the same process (target: at most 1.3 times); and the
+//    program's own A4 slip report, composition included, against the same bare baseline;
 //  - memory: the peak resident size of a run of 10,000 rows against one of 10, each measured
 //    in a child process of its own so the two do not share a peak (target: at most 2 times).
 //
@@ -10,6 +11,7 @@
 
 #include "data/dataset.h"
 #include "report/report.h"
+#include "slips/layouts.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -349,6 +351,31 @@ qint64 bareRun(int rows, const QString &path, const QImage &euro)
     return timer.elapsed();
 }
 
+// The program's own A4 slip report on plain paper, composition included: typed slips paged two
+// to a sheet, as the command-line tool prints a CSV.
+qint64 slipsRun(int rows, const QString &path)
+{
+    slips::SlipRun run;
+    run.settings.layout = QStringLiteral("bollA4");
+    run.settings.topMm = 5;
+    run.settings.leftMm = 5;
+    run.breaks = slips::SlipRun::Breaks::AsOrders;
+    for (int i = 0; i < rows; ++i) {
+        run.slips << slips::GenericFields{
+            QStringLiteral("%1").arg(10000000 + i), QStringLiteral("%1,%2").arg(10 + i % 900).arg(i % 100, 2, 10, QLatin1Char('0')),
+            QStringLiteral("Istituto Comprensivo \"Dante Alighieri\" di Forlì"),
+            QStringLiteral("Gita d'istruzione a Ravenna, classe %1A, saldo quota").arg(1 + i % 5),
+            QStringLiteral("Alunno Numero %1").arg(i), QStringLiteral("Via Roma %1").arg(1 + i % 200),
+            QStringLiteral("47121"), QStringLiteral("Forlì")};
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!slips::renderSlipsToPdf(run, path, &error))
+        std::fprintf(stderr, "slips run failed: %s\n", qPrintable(error));
+    return timer.elapsed();
+}
+
 double median(QList<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -370,6 +397,8 @@ int main(int argc, char **argv)
         const QString path = dir.filePath(QStringLiteral("memory.pdf"));
         if (args[3] == QLatin1String("bare"))
             bareRun(args[2].toInt(), path, euro);
+        else if (args[3] == QLatin1String("slips"))
+            slipsRun(args[2].toInt(), path);
         else
             engineRun(args[2].toInt(), path, euro);
         std::printf("%.0f\n", peakKb());
@@ -383,15 +412,21 @@ int main(int argc, char **argv)
     // Warm both paths up (fonts, glyph caches, JPEG decoder) before timing them.
     engineRun(20, dir.filePath(QStringLiteral("warm-engine.pdf")), euro);
     bareRun(20, dir.filePath(QStringLiteral("warm-bare.pdf")), euro);
-    QList<qint64> engine, bare;
+    slipsRun(20, dir.filePath(QStringLiteral("warm-slips.pdf")));
+    QList<qint64> engine, bare, slipReport;
     for (int i = 0; i < 3; ++i) {
         engine << engineRun(rows, dir.filePath(QStringLiteral("engine.pdf")), euro);
         bare << bareRun(rows, dir.filePath(QStringLiteral("bare.pdf")), euro);
+        slipReport << slipsRun(rows, dir.filePath(QStringLiteral("slips.pdf")));
     }
     const double e = median(engine), b = median(bare);
     std::printf("%d rows to PDF (median of 3): engine %.0f ms, bare QPainter %.0f ms, ratio %.2f "
                 "(target <= 1.30)\n",
                 rows, e, b, e / b);
+    const double sl = median(slipReport);
+    std::printf("%d A4 slips of the program's report (composition included): %.0f ms, ratio to "
+                "bare QPainter %.2f (target <= 1.30)\n",
+                rows, sl, sl / b);
     std::printf("PDF sizes: engine %lld bytes, bare %lld bytes\n",
                 QFileInfo(dir.filePath(QStringLiteral("engine.pdf"))).size(),
                 QFileInfo(dir.filePath(QStringLiteral("bare.pdf"))).size());
@@ -407,11 +442,11 @@ int main(int argc, char **argv)
     };
     // The bare QPainter run shows what Qt's PDF writer itself keeps per page (its cross
     // reference table and page list), which no engine above it can avoid.
-    for (const QString &kind : {QStringLiteral("engine"), QStringLiteral("bare")}) {
+    for (const QString &kind : {QStringLiteral("engine"), QStringLiteral("slips"), QStringLiteral("bare")}) {
         const double small = childPeak(10, kind), large = childPeak(10000, kind);
         std::printf("peak memory (VmHWM), %s: 10 rows %.1f MB, 10000 rows %.1f MB, ratio %.2f%s\n",
                     qPrintable(kind), small / 1024, large / 1024, large / small,
-                    kind == QLatin1String("engine") ? " (target <= 2.00)" : "");
+                    kind == QLatin1String("bare") ? "" : " (target <= 2.00)");
     }
     return 0;
 }
