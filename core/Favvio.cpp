@@ -20,17 +20,6 @@
 
 Tfrm_avvio *frm_avvio = nullptr;
 
-namespace {
-
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
-
 Tfrm_avvio::Tfrm_avvio(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frm_avvio"));
@@ -106,7 +95,7 @@ bool Tfrm_avvio::prepareStart()
     // 4. Local database.
     bool connected = false;
     {
-        BusyCursor busy;
+        core::BusyCursor busy;
         connected = dm->db.openFirebird(connection);
     }
     if (!connected) {

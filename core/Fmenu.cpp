@@ -1,35 +1,44 @@
 #include "core/Fmenu.h"
 
+#include "core/Favvio.h"
+#include "core/Fdm.h"
+#include "core/TEditTyped.h"
+#include "core/dataroot.h"
+#include "core/dates.h"
 #include "core/ente.h"
+#include "core/preffiles.h"
 #include "core/prompter.h"
+#include "core/startup.h"
+#include "core/widgets.h"
+#include "orders/orderrules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 Tfrm_menu *frm_menu = nullptr;
 
-namespace {
+using core::named;
 
-template<typename W>
-W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+namespace {
 
 QLineEdit *lineEdit(const char *name, int maxLength = 0)
 {
@@ -39,14 +48,35 @@ QLineEdit *lineEdit(const char *name, int maxLength = 0)
     return edit;
 }
 
-QWidget *captioned(const QString &caption, QWidget *field)
+// A hidden label that carries a value between operations.
+QLabel *stateLabel(QWidget *parent, const char *name)
 {
-    auto *box = new QWidget;
+    auto *label = named(new QLabel(parent), name);
+    label->hide();
+    return label;
+}
+
+// The up and down halves of a spin button beside a date field.
+QWidget *spinButton(const char *name, QToolButton **up, QToolButton **down)
+{
+    auto *box = named(new QWidget, name);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(new QLabel(caption));
-    layout->addWidget(field);
+    layout->setSpacing(0);
+    *up = named(new QToolButton, (QByteArray(name) + "Up").constData());
+    *down = named(new QToolButton, (QByteArray(name) + "Down").constData());
+    (*up)->setArrowType(Qt::UpArrow);
+    (*down)->setArrowType(Qt::DownArrow);
+    (*up)->setAccessibleName(QStringLiteral("Giorno successivo"));
+    (*down)->setAccessibleName(QStringLiteral("Giorno precedente"));
+    (*up)->setToolTip(QStringLiteral("Giorno successivo (freccia su)"));
+    (*down)->setToolTip(QStringLiteral("Giorno precedente (freccia giù)"));
+    for (QToolButton *button : {*up, *down}) {
+        button->setFixedSize(18, 12);
+        button->setAutoRepeat(true);
+    }
+    layout->addWidget(*up);
+    layout->addWidget(*down);
     return box;
 }
 
@@ -60,30 +90,72 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
     // Decimal comma and thousands point for the whole program.
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 
-    memo_filtri = named(new QPlainTextEdit(this), "memo_filtri");
-    memo_margini = named(new QPlainTextEdit(this), "memo_margini");
-    memo_filtri->hide();
-    memo_margini->hide();
+    lbl_scuola = stateLabel(this, "lbl_scuola");
+    lbl_anno_attuale = stateLabel(this, "lbl_anno_attuale");
+    lbl_num_mand = stateLabel(this, "lbl_num_mand");
+    lbl_cf = stateLabel(this, "lbl_cf");
+    lbl_ult_nome = stateLabel(this, "lbl_ult_nome");
+    lbl_ult_matricola = stateLabel(this, "lbl_ult_matricola");
 
     pgc_tiposta = named(new QTabWidget, "pgc_tiposta");
+    pgc_tiposta->setAccessibleName(QStringLiteral("Pagine"));
     p_base = named(buildBasePage(), "p_base");
-    p_eledist = named(new QWidget, "p_eledist");
-    p_dist = named(new QWidget, "p_dist");
+    p_eledist = named(buildListsPage(), "p_eledist");
+    p_dist = named(buildOrdersPage(), "p_dist");
     p_alunni = named(new QWidget, "p_alunni");
     p_servizi = named(buildServicesPage(), "p_servizi");
-    pgc_tiposta->addTab(p_base, QStringLiteral("Impostazioni base   "));
-    pgc_tiposta->addTab(p_eledist, QStringLiteral("Elenco distinte   "));
-    pgc_tiposta->addTab(p_dist, QStringLiteral("Dazeroziza ordinari   "));
-    pgc_tiposta->addTab(p_alunni, QStringLiteral("Dazeroziza generici o da Alunni   "));
-    pgc_tiposta->addTab(p_servizi, QStringLiteral("Servizi"));
-    pgc_tiposta->setTabVisible(pgc_tiposta->indexOf(p_eledist), false);
-    pgc_tiposta->setTabVisible(pgc_tiposta->indexOf(p_dist), false);
+    const QStyle::StandardPixmap icons[] = {QStyle::SP_FileDialogDetailedView,
+                                            QStyle::SP_FileDialogListView,
+                                            QStyle::SP_FileDialogContentsView,
+                                            QStyle::SP_FileIcon, QStyle::SP_DialogHelpButton};
+    const std::pair<QWidget *, const char *> pages[] = {
+        {p_base, "Impostazioni base   "},
+        {p_eledist, "Elenco distinte   "},
+        {p_dist, "Dazeroziza ordinari   "},
+        {p_alunni, "Dazeroziza generici o da Alunni   "},
+        {p_servizi, "Servizi"}};
+    int i = 0;
+    for (const auto &[page, caption] : pages) {
+        page->setProperty("corvalloPage", true);
+        page->setAutoFillBackground(true);
+        pgc_tiposta->addTab(page, style()->standardIcon(icons[i++]), QString::fromUtf8(caption));
+    }
+    setPageTabVisible(p_eledist, false);
+    setPageTabVisible(p_dist, false);
     pgc_tiposta->setCurrentWidget(p_base);
+    pgc_tiposta->tabBar()->setDocumentMode(true);
+    connect(pgc_tiposta, &QTabWidget::currentChanged, this, [this] {
+        if (!m_programSwitch)
+            pgc_tipostaChange();
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pgc_tiposta);
+    setStyleSheet(core::mainWindowStyle());
+
+    // The base settings and the services page.
+    connect(bbt_filtri, &QPushButton::clicked, this, [this] { bbt_filtriClick(); });
+    connect(sbt_tutto_anno, &QPushButton::clicked, this, &Tfrm_menu::sbt_tutto_annoClick);
+    connect(SpinButton1Up, &QToolButton::clicked, this, &Tfrm_menu::SpinButton1UpClick);
+    connect(SpinButton1Down, &QToolButton::clicked, this, &Tfrm_menu::SpinButton1DownClick);
+    connect(SpinButton2Up, &QToolButton::clicked, this, &Tfrm_menu::SpinButton2UpClick);
+    connect(SpinButton2Down, &QToolButton::clicked, this, &Tfrm_menu::SpinButton2DownClick);
+    connect(SpeedButton4, &QPushButton::clicked, this, &Tfrm_menu::SpeedButton4Click);
+    connect(SpeedButton5, &QPushButton::clicked, this, &Tfrm_menu::SpeedButton5Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &Tfrm_menu::BitBtn6Click);
+    connect(sbt_meno, &QPushButton::clicked, this, &Tfrm_menu::sbt_menoClick);
+    mke_dadata->installEventFilter(this);
+    mke_adata->installEventFilter(this);
+    // F1 opens the help from every window of the program.
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, &Tfrm_menu::SpeedButton5Click);
+
+    connectOrders();
 }
+
+Tfrm_menu::~Tfrm_menu() = default;
 
 QWidget *Tfrm_menu::buildBasePage()
 {
@@ -103,17 +175,22 @@ QWidget *Tfrm_menu::buildBasePage()
     edt_fax_ente = lineEdit("edt_fax_ente", 13);
     edt_mail_ente = lineEdit("edt_mail_ente", 50);
     edt_sito_ente = lineEdit("edt_sito_ente", 50);
-    enteLayout->addWidget(captioned(QStringLiteral("Denominazione"), edt_denom), 0, 0, 1, 5);
-    enteLayout->addWidget(captioned(QStringLiteral("Indirizzo"), edt_indir), 1, 0, 1, 5);
-    enteLayout->addWidget(captioned(QStringLiteral("Comune"), edt_com_ente), 2, 0);
-    enteLayout->addWidget(captioned(QStringLiteral("C.a.p."), edt_cap_ente), 2, 1);
-    enteLayout->addWidget(captioned(QStringLiteral("PR"), edt_pr_ente), 2, 2);
-    enteLayout->addWidget(captioned(QStringLiteral("Codice Fiscale"), edt_cf_ente), 2, 3);
-    enteLayout->addWidget(captioned(QStringLiteral("Codice Meccanografico"), edt_cm_ente), 2, 4);
-    enteLayout->addWidget(captioned(QStringLiteral("Telefono"), edt_tel_ente), 3, 0);
-    enteLayout->addWidget(captioned(QStringLiteral("Fax"), edt_fax_ente), 3, 1);
-    enteLayout->addWidget(captioned(QStringLiteral("E-Mail"), edt_mail_ente), 3, 2, 1, 2);
-    enteLayout->addWidget(captioned(QStringLiteral("Sito"), edt_sito_ente), 3, 4);
+    using core::captionAbove;
+    enteLayout->addWidget(captionAbove(QStringLiteral("Denominazione"), edt_denom), 0, 0, 1, 5);
+    enteLayout->addWidget(captionAbove(QStringLiteral("Indirizzo"), edt_indir), 1, 0, 1, 5);
+    enteLayout->addWidget(captionAbove(QStringLiteral("Comune"), edt_com_ente), 2, 0);
+    enteLayout->addWidget(captionAbove(QStringLiteral("C.a.p."), edt_cap_ente), 2, 1);
+    enteLayout->addWidget(captionAbove(QStringLiteral("PR"), edt_pr_ente), 2, 2);
+    enteLayout->addWidget(captionAbove(QStringLiteral("Codice Fiscale"), edt_cf_ente), 2, 3);
+    enteLayout->addWidget(captionAbove(QStringLiteral("Codice Meccanografico"), edt_cm_ente), 2,
+                          4);
+    enteLayout->addWidget(captionAbove(QStringLiteral("Telefono"), edt_tel_ente), 3, 0);
+    enteLayout->addWidget(captionAbove(QStringLiteral("Fax"), edt_fax_ente), 3, 1);
+    enteLayout->addWidget(captionAbove(QStringLiteral("E-Mail"), edt_mail_ente), 3, 2, 1, 2);
+    enteLayout->addWidget(captionAbove(QStringLiteral("Sito"), edt_sito_ente), 3, 4);
+    enteLayout->setColumnStretch(0, 3);
+    enteLayout->setColumnStretch(3, 2);
+    enteLayout->setColumnStretch(4, 2);
     layout->addWidget(ente);
 
     auto *choice = new QGroupBox(QStringLiteral(
@@ -123,9 +200,13 @@ QWidget *Tfrm_menu::buildBasePage()
     cmb_connect = named(new QComboBox, "cmb_connect");
     cmb_connect->setEditable(true);
     cmb_connect->lineEdit()->setReadOnly(true);
+    cmb_connect->setAccessibleName(QStringLiteral("Interfaccia di connessione"));
+    cmb_connect->setMinimumContentsLength(12);
     cmb_conto = named(new QComboBox, "cmb_conto");
     cmb_conto->setEditable(true);
     cmb_conto->lineEdit()->setReadOnly(true);
+    cmb_conto->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
+    cmb_conto->setAccessibleName(QStringLiteral("Modalità C/C Postale"));
     cmb_conto->setMinimumContentsLength(40);
     lbl_mod_pag = named(new QLabel, "lbl_mod_pag");
     lbl_mod_pag->hide();
@@ -134,38 +215,55 @@ QWidget *Tfrm_menu::buildBasePage()
     choiceLayout->addWidget(lbl_mod_pag);
     layout->addWidget(choice);
 
-    auto *account = new QGroupBox(
-        QStringLiteral("3)   Indicare dove è registrato il C/C  (cambiare spunta se necessario)"));
+    auto *account = named(
+        new QGroupBox(
+            QStringLiteral("3)   Indicare dove è registrato il C/C  (cambiare spunta se necessario)")),
+        "grp_conto");
     auto *accountLayout = new QGridLayout(account);
     rdb_note = named(new QRadioButton(QStringLiteral("NOTE")), "rdb_note");
     rdb_ccb = named(new QRadioButton(QStringLiteral("C/C")), "rdb_ccb");
     rdb_ccb->setChecked(true);
+    const QString noteText = QStringLiteral("(...SE IL C/C E' REGISTRATO SULLE NOTE)");
+    const QString ccbText = QStringLiteral("(...SE IL C/C E' REGISTRATO SUL CONTO CORRENTE)");
+    rdb_note->setAccessibleDescription(noteText);
+    rdb_ccb->setAccessibleDescription(ccbText);
     accountLayout->addWidget(rdb_note, 0, 0);
-    accountLayout->addWidget(new QLabel(QStringLiteral("(...SE IL C/C E' REGISTRATO SULLE NOTE)")),
-                             0, 1);
+    accountLayout->addWidget(new QLabel(noteText), 0, 1);
     accountLayout->addWidget(rdb_ccb, 1, 0);
-    accountLayout->addWidget(
-        new QLabel(QStringLiteral("(...SE IL C/C E' REGISTRATO SUL CONTO CORRENTE)")), 1, 1);
+    accountLayout->addWidget(new QLabel(ccbText), 1, 1);
+    accountLayout->setColumnStretch(2, 1);
     layout->addWidget(account);
 
     auto *period = new QGroupBox(QStringLiteral("4)   Periodo distinte/mandati:"));
     auto *periodLayout = new QHBoxLayout(period);
     mke_dadata = lineEdit("mke_dadata");
     mke_adata = lineEdit("mke_adata");
-    for (QLineEdit *date : {mke_dadata, mke_adata})
+    for (QLineEdit *date : {mke_dadata, mke_adata}) {
         date->setInputMask(QStringLiteral("99/99/9999; "));
+        date->setFixedWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000"))
+                            + 16);
+    }
+    SpinButton1 = spinButton("SpinButton1", &SpinButton1Up, &SpinButton1Down);
+    SpinButton2 = spinButton("SpinButton2", &SpinButton2Up, &SpinButton2Down);
     sbt_tutto_anno = named(new QPushButton(QStringLiteral("Tutto l'anno")), "sbt_tutto_anno");
     sbt_tutto_anno->setToolTip(QStringLiteral("Imposta date dal 1 Gennaio al 31 Dicembre"));
-    periodLayout->addWidget(new QLabel(QStringLiteral("Visualizza elenco distinte da data")));
+    periodLayout->addWidget(
+        core::buddyLabel(QStringLiteral("Visualizza elenco distinte da data"), mke_dadata));
     periodLayout->addWidget(mke_dadata);
-    periodLayout->addWidget(new QLabel(QStringLiteral("a data")));
+    periodLayout->addWidget(SpinButton1);
+    periodLayout->addSpacing(12);
+    periodLayout->addWidget(core::buddyLabel(QStringLiteral("a data"), mke_adata));
     periodLayout->addWidget(mke_adata);
+    periodLayout->addWidget(SpinButton2);
+    periodLayout->addSpacing(12);
     periodLayout->addWidget(sbt_tutto_anno);
     periodLayout->addStretch(1);
     layout->addWidget(period);
 
     bbt_filtri = named(new QPushButton(QStringLiteral("Salva dati e Visualizza Distinte/Mandati")),
                        "bbt_filtri");
+    bbt_filtri->setDefault(false);
+    bbt_filtri->setAutoDefault(false);
     layout->addWidget(bbt_filtri, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;
@@ -178,33 +276,40 @@ QWidget *Tfrm_menu::buildServicesPage()
 
     SpeedButton5 = named(new QPushButton(QStringLiteral(" Guida all'uso del programma")),
                          "SpeedButton5");
+    SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     sbt_meno = named(new QPushButton(QStringLiteral("Attiva possibilità di sottrarre Euro")),
                      "sbt_meno");
     layout->addWidget(SpeedButton5, 0, Qt::AlignLeft);
     layout->addWidget(sbt_meno, 0, Qt::AlignLeft);
 
-    auto *width = new QWidget;
+    auto *width = named(new QGroupBox, "pnl_dim_caus");
     auto *widthLayout = new QHBoxLayout(width);
-    edt_dim_caus = lineEdit("edt_dim_caus", 3);
+    edt_dim_caus = named(new TEditTyped(TEditTyped::Kind::WholeNumber), "edt_dim_caus");
+    edt_dim_caus->setMaxLength(3);
     edt_dim_caus->setText(QStringLiteral("440"));
-    edt_dim_caus->setValidator(new QIntValidator(0, 999, edt_dim_caus));
     edt_dim_caus->setContextMenuPolicy(Qt::NoContextMenu);
+    edt_dim_caus->setFixedWidth(edt_dim_caus->fontMetrics().horizontalAdvance(u'0') * 5 + 12);
     SpeedButton4 = named(new QPushButton(QStringLiteral("Conferma")), "SpeedButton4");
-    widthLayout->addWidget(new QLabel(QStringLiteral("Larghezza campo causale:")));
+    widthLayout->addWidget(core::buddyLabel(QStringLiteral("Larghezza campo causale:"), edt_dim_caus));
     widthLayout->addWidget(edt_dim_caus);
     widthLayout->addWidget(new QLabel(QStringLiteral("(dimensione standard 440)")));
     widthLayout->addWidget(SpeedButton4);
     widthLayout->addStretch(1);
-    layout->addWidget(width);
+    layout->addWidget(width, 0, Qt::AlignLeft);
 
     auto credentials = [](const QString &title, const char *box, QLineEdit *user,
                           QLineEdit *password) {
         auto *group = named(new QGroupBox(title), box);
-        auto *form = new QFormLayout(group);
+        auto *grid = new QGridLayout(group);
         password->setEchoMode(QLineEdit::Password);
         user->setEchoMode(QLineEdit::Password);
-        form->addRow(QStringLiteral("User name"), user);
-        form->addRow(QStringLiteral("Password"), password);
+        grid->addWidget(core::buddyLabel(QStringLiteral("User name"), user), 0, 0);
+        grid->addWidget(user, 0, 1);
+        grid->addWidget(core::buddyLabel(QStringLiteral("Password"), password), 1, 0);
+        grid->addWidget(password, 1, 1);
+        user->setAccessibleName(title + QStringLiteral(": User name"));
+        password->setAccessibleName(title + QStringLiteral(": Password"));
+        user->setMinimumWidth(220);
         group->hide(); // shown once an interface is chosen
         return group;
     };
@@ -216,10 +321,11 @@ QWidget *Tfrm_menu::buildServicesPage()
                            edt_pw_argo);
     pnl_sissi = credentials(QStringLiteral("Accesso a Sissi/Axios"), "pnl_sissi", edt_user_sissi,
                             edt_pw_sissi);
-    layout->addWidget(pnl_argo);
-    layout->addWidget(pnl_sissi);
+    layout->addWidget(pnl_argo, 0, Qt::AlignLeft);
+    layout->addWidget(pnl_sissi, 0, Qt::AlignLeft);
 
     BitBtn6 = named(new QPushButton(QStringLiteral("Memorizza user name e  password")), "BitBtn6");
+    BitBtn6->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     layout->addWidget(BitBtn6, 0, Qt::AlignLeft);
     layout->addStretch(1);
     return page;
@@ -236,15 +342,44 @@ QString Tfrm_menu::fieldText(const QString &objectName) const
 
 void Tfrm_menu::setFieldText(const QString &objectName, const QString &text)
 {
-    if (auto *combo = findChild<QComboBox *>(objectName)) {
-        // An item of the list becomes the current one; any other text stands alone.
-        const int index = text.isEmpty() ? -1 : combo->findText(text);
-        combo->setCurrentIndex(index);
-        if (index < 0)
-            combo->setEditText(text);
-    }
+    if (auto *combo = findChild<QComboBox *>(objectName))
+        core::setComboText(combo, text);
     else if (auto *edit = findChild<QLineEdit *>(objectName))
         edit->setText(text);
+}
+
+void Tfrm_menu::setPageTabVisible(QWidget *page, bool visible)
+{
+    pgc_tiposta->setTabVisible(pgc_tiposta->indexOf(page), visible);
+}
+
+bool Tfrm_menu::isPageTabVisible(QWidget *page) const
+{
+    return pgc_tiposta->isTabVisible(pgc_tiposta->indexOf(page));
+}
+
+void Tfrm_menu::showPage(QWidget *page)
+{
+    const bool wasProgram = m_programSwitch;
+    m_programSwitch = true;
+    setPageTabVisible(page, true);
+    pgc_tiposta->setCurrentWidget(page);
+    m_programSwitch = wasProgram;
+}
+
+QString Tfrm_menu::preferencesPath() const
+{
+    return core::DataPaths(core::radice).preferencesFile();
+}
+
+QString Tfrm_menu::marginsPath() const
+{
+    return core::DataPaths(core::radice).marginsFile();
+}
+
+QString Tfrm_menu::reasonsPath() const
+{
+    return core::DataPaths(core::radice).reasonsFile();
 }
 
 int Tfrm_menu::showModal()
@@ -252,6 +387,348 @@ int Tfrm_menu::showModal()
     setWindowModality(Qt::ApplicationModal);
     setWindowState(windowState() | Qt::WindowMaximized);
     return exec();
+}
+
+void Tfrm_menu::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void Tfrm_menu::FormShow()
+{
+    // 1. The orders page appears only once orders are loaded.
+    setPageTabVisible(p_dist, false);
+
+    // 2. Saved reasons.
+    if (QFileInfo::exists(reasonsPath())) {
+        const QString current = edt_caus_cum->currentText();
+        edt_caus_cum->clear();
+        edt_caus_cum->addItems(core::loadReasons(reasonsPath()));
+        edt_caus_cum->setEditText(current);
+    }
+
+    // 3. Preferences.
+    if (QFileInfo::exists(preferencesPath()))
+        applyPreferences();
+
+    // 4. A narrow screen: the orders title shows its caption from the left, with its hint.
+    if (QScreen *screen = this->screen(); screen && screen->geometry().width() == 800) {
+        pnl_tit1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        pnl_tit1->setToolTip(pnl_tit1->text());
+    }
+
+    // 5. The stored interface connects at once.
+    if (!cmb_connect->currentText().isEmpty())
+        cmb_connectClick();
+
+    // 6. A complete configuration opens on the lists.
+    if (core::isEmptyDateText(mke_dadata->displayText())) {
+        setPageTabVisible(p_eledist, false);
+        return;
+    }
+    if (core::isEmptyDateText(mke_adata->displayText()) || cmb_conto->currentText().isEmpty())
+        setPageTabVisible(p_eledist, false);
+    else
+        bbt_filtriClick();
+}
+
+void Tfrm_menu::applyPreferences()
+{
+    memo_filtri = core::readLines(preferencesPath());
+    core::setComboText(cmb_conto, core::lineAt(memo_filtri, core::prefline::PaymentMode));
+    if (core::lineAt(memo_filtri, core::prefline::AccountSource) == QLatin1String("1"))
+        rdb_note->setChecked(true);
+    else
+        rdb_ccb->setChecked(true);
+    if (rdb_note->isChecked())
+        rdb_noteClick();
+    else
+        rdb_ccbClick();
+    const QString width = core::lineAt(memo_filtri, core::prefline::ReasonWidth);
+    if (!width.isEmpty())
+        edt_dim_caus->setText(width);
+    sbt_meno->setText(QStringLiteral("Attiva possibilità di sottrarre Euro"));
+    if (!core::lineAt(memo_filtri, core::prefline::FeeDeduction).isEmpty()) {
+        lbl_meno->show();
+        lbl_meno2->show();
+        edt_meno->show();
+        sbt_meno->setText(QStringLiteral("Disattiva possibilità di sottrarre Euro"));
+    }
+}
+
+bool Tfrm_menu::bbt_filtriClick()
+{
+    // 1-2. What the record and the connections cannot do without.
+    for (QLineEdit *field :
+         {edt_denom, edt_indir, edt_com_ente, edt_cap_ente, edt_pr_ente, edt_cf_ente}) {
+        if (field->text().isEmpty()) {
+            core::showWarning(this, QStringLiteral("Dati essenziali mancanti!"));
+            return false;
+        }
+    }
+    for (QLineEdit *field : {edt_user_argo, edt_pw_argo, edt_user_sissi, edt_pw_sissi}) {
+        if (field->text().isEmpty()) {
+            core::showWarning(this,
+                              QStringLiteral("Indicare User e Password di connessione interfaccia!"));
+            return false;
+        }
+    }
+
+    // 3. The institution record.
+    core::EnteRecord record;
+    const auto &columns = core::enteColumns();
+    for (int i = 0; i < core::kEnteColumnCount; ++i)
+        record[i] = fieldText(QLatin1String(columns[i].field));
+    QString error;
+    if (!core::saveEnte(*dm, record, &error)) {
+        core::showError(this, error);
+        return false;
+    }
+
+    // 4-5. The period and the payment mode.
+    const QString fromText = mke_dadata->displayText();
+    const QString toText = mke_adata->displayText();
+    if (core::isEmptyDateText(fromText) || core::isEmptyDateText(toText)
+        || cmb_conto->currentText().isEmpty()) {
+        core::showInformation(this, QStringLiteral("Indicare date e modalita di pagamento!"));
+        return true;
+    }
+    const std::optional<QDate> from = core::dateFromText(fromText);
+    const std::optional<QDate> to = core::dateFromText(toText);
+    if (!from || !to) {
+        core::showError(this, core::notADateMessage(!from ? fromText : toText));
+        return true;
+    }
+    if (*from > *to) {
+        core::showWarning(this, QStringLiteral("Incongruenza fra le date!"));
+        return true;
+    }
+
+    // 6-8. The lists of the period.
+    setPageTabVisible(p_eledist, true);
+    periodo_da = *from;
+    periodo_a = *to;
+    if (!loadLists())
+        return true;
+
+    // 9. Preferences.
+    const QMap<int, QString> values = {
+        {core::prefline::PaymentMode, cmb_conto->currentText()},
+        {core::prefline::AccountSource, rdb_note->isChecked() ? QStringLiteral("1")
+                                                              : QStringLiteral("2")}};
+    if (!core::updatePreferences(preferencesPath(), values, &error, &memo_filtri)) {
+        core::showError(this, error);
+        return true;
+    }
+
+    // 10-12. Payment-mode code, interface, and the lists page for the product.
+    lbl_mod_pag->setText(orders::paymentModeCode(cmb_conto->currentText()));
+    interfaccia_attiva = cmb_connect->currentText();
+    showPage(p_eledist);
+    const bool argo = interfaccia_attiva == QLatin1String("Argo");
+    pgc_distinte->setTabVisible(pgc_distinte->indexOf(p_argo), argo);
+    pgc_distinte->setTabVisible(pgc_distinte->indexOf(p_sissi), !argo);
+    pgc_distinte->setCurrentWidget(argo ? p_argo : p_sissi);
+    dm->q_op.setConnection(argo ? &dm->db_argo : &dm->db_sissi);
+    return true;
+}
+
+void Tfrm_menu::checkDate(QLineEdit *field)
+{
+    const QString text = field->displayText();
+    if (core::isEmptyDateText(text) || core::dateFromText(text))
+        return;
+    core::showError(this, core::notADateMessage(text));
+}
+
+void Tfrm_menu::mke_dadataExit()
+{
+    checkDate(mke_dadata);
+}
+
+void Tfrm_menu::mke_adataExit()
+{
+    checkDate(mke_adata);
+}
+
+void Tfrm_menu::shiftDay(QLineEdit *field, int days)
+{
+    const QString text = field->displayText();
+    if (text == QLatin1String(core::kEmptyDateText) || text.isEmpty())
+        return;
+    const std::optional<QDate> date = core::dateFromText(text);
+    if (!date) {
+        core::showError(this, core::notADateMessage(text));
+        return;
+    }
+    const QDate shifted = date->addDays(days);
+    if (shifted.isValid() && shifted.year() >= 1 && shifted.year() <= 9999)
+        field->setText(core::dateText(shifted));
+}
+
+void Tfrm_menu::SpinButton1UpClick()
+{
+    shiftDay(mke_dadata, 1);
+}
+
+void Tfrm_menu::SpinButton1DownClick()
+{
+    shiftDay(mke_dadata, -1);
+}
+
+void Tfrm_menu::SpinButton2UpClick()
+{
+    shiftDay(mke_adata, 1);
+}
+
+void Tfrm_menu::SpinButton2DownClick()
+{
+    shiftDay(mke_adata, -1);
+}
+
+void Tfrm_menu::sbt_tutto_annoClick()
+{
+    const QString year = QString::number(QDate::currentDate().year());
+    mke_dadata->setText(QStringLiteral("01/01/") + year);
+    mke_adata->setText(QStringLiteral("31/12/") + year);
+}
+
+void Tfrm_menu::SpeedButton4Click()
+{
+    const QString text = edt_dim_caus->text();
+    if (text.isEmpty()) {
+        core::showWarning(this, QStringLiteral("Nessun valore indicato!"));
+        return;
+    }
+    bool ok = false;
+    const int width = text.toInt(&ok);
+    if (!ok) {
+        core::showError(this, text + QStringLiteral(" non è un numero intero valido!"));
+        return;
+    }
+    if (width < 160) {
+        core::showWarning(this, QStringLiteral("Il valore non può essere inferiore a 160!!!"));
+        edt_dim_caus->setText(QStringLiteral("440"));
+        return;
+    }
+    QString error;
+    if (!core::updatePreferences(preferencesPath(), {{core::prefline::ReasonWidth, text}}, &error,
+                                 &memo_filtri)) {
+        core::showError(this, error);
+        return;
+    }
+    core::showInformation(this, QStringLiteral("Larghezza impostata correttamente!"));
+}
+
+void Tfrm_menu::SpeedButton5Click()
+{
+    // The help file opens at its usage topic in the system's viewer for it.
+    const QString file = core::helpFile();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        core::showWarning(this, QStringLiteral("Guida non disponibile: il file help.hlp non è "
+                                               "presente nella cartella del programma."));
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(file);
+    url.setFragment(QStringLiteral("5"));
+    if (!QDesktopServices::openUrl(url))
+        core::showError(this, QStringLiteral("Impossibile aprire la guida ") + file);
+}
+
+void Tfrm_menu::BitBtn6Click()
+{
+    if (!bbt_filtriClick())
+        return;
+    core::showInformation(this, QStringLiteral("User Name e Password modificati correttamente. "
+                                               "Riaccedere al programma!"));
+    // Ends without the exit question.
+    done(QDialog::Accepted);
+    QCoreApplication::quit();
+}
+
+void Tfrm_menu::sbt_menoClick()
+{
+    if (!QFileInfo::exists(preferencesPath())) {
+        core::showInformation(
+            this,
+            QStringLiteral("Effettuare le impostazioni iniziali prima di attivare questa funzione"));
+        return;
+    }
+    const QStringList lines = core::readLines(preferencesPath());
+    if (!core::confirm(this, QStringLiteral("Confermi operazione?")))
+        return;
+    const bool on = core::lineAt(lines, core::prefline::FeeDeduction).isEmpty();
+    QString error;
+    if (!core::updatePreferences(preferencesPath(),
+                                 {{core::prefline::FeeDeduction,
+                                   on ? QStringLiteral("S") : QString()}},
+                                 &error, &memo_filtri)) {
+        core::showError(this, error);
+        return;
+    }
+    lbl_meno->setVisible(on);
+    lbl_meno2->setVisible(on);
+    edt_meno->setVisible(on);
+    sbt_meno->setText(on ? QStringLiteral("Disattiva possibilità di sottrarre Euro")
+                         : QStringLiteral("Attiva possibilità di sottrarre Euro"));
+    core::showInformation(this, QStringLiteral("Operazione eseguita correttamente."));
+}
+
+void Tfrm_menu::pgc_tipostaChange()
+{
+    const QString ordersPage = QStringLiteral("\"Dazeroziza ordinari\"");
+    // 1-2. A cumulation or an exclusion keeps the user on the orders page.
+    if (rdb_cumsi->isChecked()) {
+        showPage(p_dist);
+        core::showInformation(this, QStringLiteral("Operazione di cumulo in corso su ") + ordersPage
+                                        + QStringLiteral("!!! Disattivarlo prima di cambiare pannello!"));
+        return;
+    }
+    if (exclusionOn()) {
+        showPage(p_dist);
+        core::showInformation(this, QStringLiteral("Esclusione mandati attiva su ") + ordersPage
+                                        + QStringLiteral("!!! Disattivarla prima di cambiare pannello!"));
+        return;
+    }
+    QWidget *page = pgc_tiposta->currentWidget();
+    // 4. Back on the base settings the lists must be loaded again.
+    if (page == p_base) {
+        setPageTabVisible(p_eledist, false);
+        setPageTabVisible(p_dist, false);
+    }
+    // 5. The reason width is never left below its minimum.
+    if (page == p_servizi) {
+        bool ok = false;
+        const int width = edt_dim_caus->text().toInt(&ok);
+        if (!ok || width < 160)
+            edt_dim_caus->setText(QStringLiteral("440"));
+    }
+}
+
+bool Tfrm_menu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mke_dadata || watched == mke_adata) {
+        auto *field = static_cast<QLineEdit *>(watched);
+        if (event->type() == QEvent::FocusOut) {
+            // Leaving the field for another control, not the window losing the focus to a box.
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                checkDate(field);
+        }
+        else if (event->type() == QEvent::KeyPress) {
+            // The arrow keys work the spin button beside the field.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                shiftDay(field, key == Qt::Key_Up ? 1 : -1);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tfrm_menu::closeEvent(QCloseEvent *event)
@@ -269,4 +746,13 @@ void Tfrm_menu::reject()
 {
     // Escape goes through the same question as the close button.
     close();
+}
+
+void Tfrm_menu::changeEvent(QEvent *event)
+{
+    // Minimizing takes the hidden start window along, so the whole program goes to the task bar.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)
+        && frm_avvio && frm_avvio != static_cast<QWidget *>(this))
+        frm_avvio->setWindowState(frm_avvio->windowState() | Qt::WindowMinimized);
+    QDialog::changeEvent(event);
 }

@@ -1,26 +1,39 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
+#include <QStringList>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTableView;
 class QToolButton;
 class QWidget;
+class TEditTyped;
+
+namespace data {
+class DatasetModel;
+}
 
 // The main window "Stampe Dazeroziza": the page control with its five pages. Its controls are
 // public and keep the names the rest of the program refers to them by. It is shown once,
 // modally, by the start-up; closing it ends the program.
+//
+// The window is one class, but its operations live with their subsystem: the frame, the base
+// settings and the services page here; the accounting connection, the lists and the orders in
+// orders/.
 class Tfrm_menu : public QDialog
 {
     Q_OBJECT
 public:
     explicit Tfrm_menu(QWidget *parent = nullptr);
+    ~Tfrm_menu() override;
 
     // Runs the window modally, maximized, until it is closed.
     int showModal();
@@ -28,6 +41,14 @@ public:
     // Text of an institution or credential field, or of cmb_connect, by objectName.
     QString fieldText(const QString &objectName) const;
     void setFieldText(const QString &objectName, const QString &text);
+
+    // Shows or hides the tab of a page; the program's own page switches go through
+    // setCurrentWidget and never run the page-change rules.
+    void setPageTabVisible(QWidget *page, bool visible);
+    bool isPageTabVisible(QWidget *page) const;
+    void showPage(QWidget *page);
+    // The exclusion of orders is in force (lbl_attdis reads "Disattiva esclusione").
+    bool exclusionOn() const;
 
     QTabWidget *pgc_tiposta;
     QWidget *p_base;
@@ -55,14 +76,46 @@ public:
     QRadioButton *rdb_note;
     QRadioButton *rdb_ccb;
     QLineEdit *mke_dadata;
+    QWidget *SpinButton1;
+    QToolButton *SpinButton1Up;
+    QToolButton *SpinButton1Down;
     QLineEdit *mke_adata;
+    QWidget *SpinButton2;
+    QToolButton *SpinButton2Up;
+    QToolButton *SpinButton2Down;
     QPushButton *sbt_tutto_anno;
     QPushButton *bbt_filtri;
+
+    // Lists page: SISSI/AXIOS grid and ARGO chooser on two inner tabs, totals, deduction.
+    QTabWidget *pgc_distinte;
+    QWidget *p_sissi;
+    QWidget *p_argo;
+    QTableView *dbg_dist;
+    QComboBox *cmb_dist;
+    QPushButton *sbt_mand_argo;
+    QLabel *lbl_tot_dist;
+    QLabel *lbl_meno;
+    QLabel *lbl_meno2;
+    TEditTyped *edt_meno;
+    QLabel *lbl_escludi;
+
+    // Orders page.
+    QLabel *pnl_tit1;
+    QWidget *pnl_mand;
+    QTableView *dbg_op;
+    QLabel *lbl_detot;
+    QLabel *lbl_tot;
+    QGroupBox *pnl_tiposta;
+    QRadioButton *rdb_cumno;
+    QRadioButton *rdb_cumsi;
+    QLabel *lbl_attdis;
+    QGroupBox *pnl_cumulo;
+    QComboBox *edt_caus_cum;
 
     // Servizi.
     QPushButton *SpeedButton5;
     QPushButton *sbt_meno;
-    QLineEdit *edt_dim_caus;
+    TEditTyped *edt_dim_caus;
     QPushButton *SpeedButton4;
     QGroupBox *pnl_argo;
     QLineEdit *edt_user_argo;
@@ -72,17 +125,87 @@ public:
     QLineEdit *edt_pw_sissi;
     QPushButton *BitBtn6;
 
-    // Working copies of the preference files.
-    QPlainTextEdit *memo_filtri;
-    QPlainTextEdit *memo_margini;
+    // Shared state: working copies of the preference files, statements and keep-lists.
+    QStringList memo_filtri;
+    QStringList memo_margini;
+    QStringList memo_sql;
+    QStringList memo_noesc;
+    QStringList memo_nocum;
+    QStringList memo_alunni;
+    QStringList memo_sql_alu1;
+    QStringList memo_sql_alu2;
+    QLabel *lbl_scuola;
+    QLabel *lbl_anno_attuale;
+    QLabel *lbl_num_mand;
+    QLabel *lbl_cf;
+    QLabel *lbl_ult_nome;
+    QLabel *lbl_ult_matricola;
+    // Period and interface of the lists last loaded.
+    QDate periodo_da;
+    QDate periodo_a;
+    QString interfaccia_attiva;
+
+    // Models behind the grids.
+    data::DatasetModel *distModel;
+    data::DatasetModel *opModel;
+
+    // --- Frame and base settings (core/Fmenu.cpp) ---
+    void FormShow();
+    // Save and show lists; true when it saved the institution record (its first three steps).
+    bool bbt_filtriClick();
+    void mke_dadataExit();
+    void mke_adataExit();
+    void SpinButton1UpClick();
+    void SpinButton1DownClick();
+    void SpinButton2UpClick();
+    void SpinButton2DownClick();
+    void sbt_tutto_annoClick();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void BitBtn6Click();
+    void sbt_menoClick();
+    void pgc_tipostaChange();
+
+    // --- Accounting connection, lists and orders (orders/) ---
+    void cmb_connectClick();
+    void cmb_contoChange();
+    void rdb_noteClick();
+    void rdb_ccbClick();
+    // Step 8 of Save and show lists: the lists of the period; false when the statement failed
+    // (its text has been shown).
+    bool loadLists();
+    void dbg_distCellClick();
+    void sbt_mand_argoClick();
+    void cmb_distClick();
+
+    // Paths of the preference files under the data root.
+    QString preferencesPath() const;
+    QString marginsPath() const;
+    QString reasonsPath() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildBasePage();
     QWidget *buildServicesPage();
+    // In orders/.
+    QWidget *buildListsPage();
+    QWidget *buildOrdersPage();
+    void connectOrders();
+    // Loads the orders statement into q_op, checks and totals them, marks the faulty rows and
+    // shows the outcome; shared by SISSI/AXIOS and ARGO.
+    bool showOrders(const QString &statement, bool argo);
+    void checkDate(QLineEdit *field);
+    void shiftDay(QLineEdit *field, int days);
+    void applyPreferences();
+
+    bool m_shown = false;
+    bool m_programSwitch = false;
 };
 
 extern Tfrm_menu *frm_menu;

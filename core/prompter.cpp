@@ -121,4 +121,14 @@ bool confirm(QWidget *parent, const QString &text)
     return prompter().message(parent, Prompter::Kind::Confirmation, text) == Prompter::Answer::Yes;
 }
 
+BusyCursor::BusyCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
 } // namespace core

@@ -41,4 +41,14 @@ void showWarning(QWidget *parent, const QString &text);
 void showInformation(QWidget *parent, const QString &text);
 bool confirm(QWidget *parent, const QString &text); // true for "Si"
 
+// The hourglass cursor for the length of a scope (a database call blocks the window).
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
 } // namespace core

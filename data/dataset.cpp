@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -45,8 +46,10 @@ bool Dataset::open()
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (query.exec(m_sql)) {
             const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i)
+            for (int i = 0; i < record.count(); ++i) {
                 m_names << record.fieldName(i);
+                m_types << record.field(i).metaType();
+            }
             while (query.next()) {
                 QVariantList row;
                 row.reserve(record.count());
@@ -72,6 +75,7 @@ bool Dataset::open()
     }
     if (!ok) {
         m_names.clear();
+        m_types.clear();
         m_rows.clear();
         return false;
     }
@@ -91,6 +95,7 @@ void Dataset::close()
 {
     m_open = false;
     m_names.clear();
+    m_types.clear();
     m_byName.clear();
     m_rows.clear();
     m_current = -1;
@@ -106,6 +111,13 @@ void Dataset::setRows(const QStringList &names, const QList<QVariantList> &rows)
     index();
     m_open = true;
     first();
+}
+
+QVariant Dataset::valueAt(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows.at(row).size())
+        return {};
+    return m_rows.at(row).at(column);
 }
 
 void Dataset::index()

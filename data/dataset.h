@@ -56,6 +56,12 @@ public:
     bool locate(const QString &field, const QString &value);
 
     QStringList fieldNames() const { return m_names; }
+    int fieldCount() const { return int(m_names.size()); }
+    // The type the data source declares for a column (decimals read as exact text declare a
+    // number type); unknown for rows set by the program.
+    QMetaType fieldType(int column) const { return m_types.value(column); }
+    // Any row's value, for grids; null outside the rows and columns.
+    QVariant valueAt(int row, int column) const;
     int fieldIndex(const QString &field) const;
     bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
 
@@ -78,6 +84,7 @@ private:
     QString m_sql;
     QString m_lastError;
     QStringList m_names;
+    QList<QMetaType> m_types;
     QHash<QString, int> m_byName; // case-folded name -> column
     QList<QVariantList> m_rows;
     int m_current = -1;

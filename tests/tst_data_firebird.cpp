@@ -39,7 +39,11 @@ private:
             const QString dir = serviceSetting("CORVALLO_TEST_FB_SERVER_DIR");
             if (dir.isEmpty())
                 return {};
-            target = QStringLiteral("localhost:%1/data-%2.fdb").arg(dir).arg(++m_serial);
+            // The server's folder outlives this process: names must not repeat across runs.
+            target = QStringLiteral("localhost:%1/data-%2-%3.fdb")
+                         .arg(dir)
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(++m_serial);
         } else {
             target = m_dir.filePath(QStringLiteral("data-%1.fdb").arg(++m_serial));
         }

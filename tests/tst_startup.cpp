@@ -10,6 +10,7 @@
 #include "core/sqltext.h"
 #include "core/startup.h"
 #include "tests/support/fbdatabase.h"
+#include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
@@ -20,18 +21,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 const char *const kAllColumns = "denom, indir, comune, cap, pr, cf, cm, tel, fax, mail, sito, "
                                 "user_sissi, pw_sissi, user_argo, pw_argo, interfaccia";

@@ -87,7 +87,9 @@ svc_pg_start() {
     local try opts
     for try in 1 2 3 4 5; do
         SVC_PG_PORT=$(svc_free_port)
+        # Every statement goes to server.log, where the tests find what the program sent.
         opts="-p $SVC_PG_PORT -k $SVC_PG_SOCK -c listen_addresses=127.0.0.1 -c fsync=off"
+        opts="$opts -c log_statement=all"
         if svc_as_pg "$SVC_PG_BIN/pg_ctl" -D "$SVC_PG_DIR/data" -l "$SVC_PG_DIR/server.log" \
             -w -t 30 -o "$opts" start >/dev/null; then
             svc_log "PostgreSQL on 127.0.0.1:$SVC_PG_PORT ($SVC_PG_DIR)"
@@ -194,6 +196,7 @@ Driver=SQLite3
 Database=$(svc_sqlite_uri "$bil")
 Timeout=2000
 NoCreat=1
+Tracefile=$dir/bilancio-trace.log
 
 [Alunni]
 Description=Corvallo stand-in (ARGO Alunni, SQLite)
@@ -360,6 +363,8 @@ export CORVALLO_TEST_ARGO_PASSWORD='$SVC_ARGO_PASSWORD'
 export CORVALLO_TEST_FB_SERVER_DIR='$SVC_RUN/fb'
 export CORVALLO_TEST_STANDINS='$SVC_RUN/standins'
 export CORVALLO_TEST_PG_PORT='$SVC_PG_PORT'
+export CORVALLO_TEST_PG_LOG='$SVC_RUN/pg/server.log'
+export CORVALLO_TEST_ARGO_TRACE='$SVC_RUN/odbc/bilancio-trace.log'
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR='$SVC_RUN/xdg'
 EOF

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLineEdit>
+
+// The edit field of amounts, margins, counts and widths. Of kind Number it takes digits, "+",
+// "-", "E", "e" and one decimal separator (a typed "." or "," enters as ","); of kind
+// WholeNumber digits and signs only. Backspace and the editing keys work as usual, Enter moves
+// to the next field, and any other character is refused with a beep. Pasted text gets in only
+// when every character would have been accepted typed.
+class TEditTyped : public QLineEdit
+{
+    Q_OBJECT
+public:
+    enum class Kind { Number, WholeNumber };
+
+    explicit TEditTyped(Kind kind = Kind::Number, QWidget *parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind) { m_kind = kind; }
+
+    // The character as the field would take it from the keyboard at this text ("," for "."),
+    // or a null character when it is refused.
+    QChar accepted(QChar typed, const QString &currentText) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void insertText(const QString &text);
+    Kind m_kind;
+};

@@ -1,0 +1,7 @@
+#include "core/printrequest.h"
+
+PrintRequest &printRequest()
+{
+    static PrintRequest request;
+    return request;
+}

@@ -1,0 +1,531 @@
+// The main window's operations on the accounting products: the connection, the payment modes,
+// the lists of a period and the payment orders of a list, for SISSI/AXIOS and for ARGO.
+#include "core/Fmenu.h"
+
+#include "core/Fdm.h"
+#include "core/TEditTyped.h"
+#include "core/dates.h"
+#include "core/ente.h"
+#include "core/printrequest.h"
+#include "core/prompter.h"
+#include "core/widgets.h"
+#include "data/datasetmodel.h"
+#include "orders/accounting.h"
+#include "orders/orderrules.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using core::named;
+
+namespace {
+
+const auto kArgo = QLatin1String("Argo");
+
+QTableView *grid(const char *name, const QString &accessibleName)
+{
+    auto *view = named(new QTableView, name);
+    view->setAccessibleName(accessibleName);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    view->setTabKeyNavigation(false);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->verticalHeader()->hide();
+    return view;
+}
+
+// Runs an operation on every key press and release in a grid, after the grid has moved.
+class GridKeys : public QObject
+{
+public:
+    GridKeys(QTableView *view, std::function<void()> run) : QObject(view), m_run(std::move(run))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                return false;
+            if (event->type() == QEvent::KeyPress) {
+                // Let the grid move first, then load the row it reached.
+                static_cast<QTableView *>(watched)->removeEventFilter(this);
+                QCoreApplication::sendEvent(watched, event);
+                watched->installEventFilter(this);
+            }
+            m_run();
+            return event->type() == QEvent::KeyPress;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+} // namespace
+
+QWidget *Tfrm_menu::buildListsPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+
+    lbl_escludi = named(new QLabel(QStringLiteral(
+                            "Attenzione è attiva l'esclusione sul pannello \"DAZEROZIZA "
+                            "ORDINARI\". Per procedere bisogna disattivarla!")),
+                        "lbl_escludi");
+    lbl_escludi->setAlignment(Qt::AlignCenter);
+    lbl_escludi->setWordWrap(true);
+    lbl_escludi->setStyleSheet(QStringLiteral("background: red; color: white; font-weight: bold;"
+                                              "padding: 6px;"));
+    lbl_escludi->hide();
+    layout->addWidget(lbl_escludi);
+
+    pgc_distinte = named(new QTabWidget, "pgc_distinte");
+    pgc_distinte->setAccessibleName(QStringLiteral("Distinte"));
+    p_sissi = named(new QWidget, "p_sissi");
+    p_argo = named(new QWidget, "p_argo");
+    pgc_distinte->addTab(p_sissi, QStringLiteral("Distinte"));
+    pgc_distinte->addTab(p_argo, QStringLiteral("Distinte"));
+
+    auto *sissiLayout = new QVBoxLayout(p_sissi);
+    dbg_dist = grid("dbg_dist", QStringLiteral("Elenco distinte"));
+    dbg_dist->setSelectionMode(QAbstractItemView::SingleSelection);
+    distModel = new data::DatasetModel(&dm->q_dist, this);
+    dbg_dist->setModel(distModel);
+    sissiLayout->addWidget(dbg_dist);
+
+    auto *argoLayout = new QGridLayout(p_argo);
+    cmb_dist = named(new QComboBox, "cmb_dist");
+    cmb_dist->setEditable(true);
+    core::refuseTyping(cmb_dist);
+    cmb_dist->setMinimumContentsLength(8);
+    sbt_mand_argo = named(new QPushButton(QStringLiteral("Visualizza mandati")), "sbt_mand_argo");
+    auto *note = new QLabel(QStringLiteral(
+        "N.B.  Se non viene selezionata alcuna distinta           verranno   visualizzatti   tutti "
+        "  i   mandati            dell'anno indicato."));
+    note->setWordWrap(true);
+    note->setMaximumWidth(320);
+    argoLayout->addWidget(core::buddyLabel(QStringLiteral("DISTINTA"), cmb_dist), 0, 0);
+    argoLayout->addWidget(cmb_dist, 1, 0);
+    argoLayout->addWidget(sbt_mand_argo, 1, 1);
+    argoLayout->addWidget(note, 2, 0, 1, 2);
+    argoLayout->setColumnStretch(2, 1);
+    argoLayout->setRowStretch(3, 1);
+    layout->addWidget(pgc_distinte, 1);
+
+    auto *totals = new QHBoxLayout;
+    lbl_tot_dist = named(new QLabel(QStringLiteral("...")), "lbl_tot_dist");
+    lbl_tot_dist->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+    totals->addWidget(core::buddyLabel(QStringLiteral("TOTALE Distinta:"), lbl_tot_dist));
+    totals->addWidget(lbl_tot_dist);
+    totals->addStretch(1);
+    layout->addLayout(totals);
+
+    lbl_meno = named(
+        new QLabel(QStringLiteral(
+            "Se l'istituzione è solita nel trattenere le spese postali sui bollettini allora, "
+            "tramite il campo sottostante, esiste la possibilità di trattenere il valore "
+            "digitato su tutti i bollettini.                        N.B. Se quache bollettino non "
+            "necessita di trattenuta, basta escluderlo dalla stampa tramite la dicitura "
+            "\"Escludi alcuni mandati\" (sita sul pannello \"Dazeroziza ordinari\") e "
+            "stamparlo/i in un secondo momento.")),
+        "lbl_meno");
+    lbl_meno->setWordWrap(true);
+    edt_meno = named(new TEditTyped(TEditTyped::Kind::Number), "edt_meno");
+    edt_meno->setMaxLength(4);
+    edt_meno->setFixedWidth(edt_meno->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 14);
+    lbl_meno2 = named(core::buddyLabel(QStringLiteral("Sottrarre da tutti i bollettini il valore di Euro"),
+                                       edt_meno),
+                      "lbl_meno2");
+    auto *deduction = new QHBoxLayout;
+    deduction->addWidget(lbl_meno2);
+    deduction->addWidget(edt_meno);
+    deduction->addStretch(1);
+    layout->addWidget(lbl_meno);
+    layout->addLayout(deduction);
+    for (QWidget *w : {static_cast<QWidget *>(lbl_meno), static_cast<QWidget *>(lbl_meno2),
+                       static_cast<QWidget *>(edt_meno)})
+        w->hide();
+    return page;
+}
+
+QWidget *Tfrm_menu::buildOrdersPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+
+    pnl_tit1 = named(new QLabel(QStringLiteral("Mandati della distinta da pagare su C/C postale")),
+                     "pnl_tit1");
+    pnl_tit1->setAlignment(Qt::AlignCenter);
+    pnl_tit1->setFocusPolicy(Qt::StrongFocus);
+    pnl_tit1->setAccessibleName(pnl_tit1->text());
+    pnl_tit1->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: bold; padding: 4px;"));
+    layout->addWidget(pnl_tit1);
+
+    pnl_tiposta = named(new QGroupBox(QStringLiteral("Modalità di stampa:")), "pnl_tiposta");
+    auto *modeLayout = new QHBoxLayout(pnl_tiposta);
+    rdb_cumno = named(new QRadioButton(QStringLiteral("Singolo")), "rdb_cumno");
+    rdb_cumsi = named(new QRadioButton(QStringLiteral("Cumulo")), "rdb_cumsi");
+    rdb_cumno->setChecked(true);
+    // Cumulation and exclusion are offered once their operations are in place.
+    rdb_cumsi->hide();
+    lbl_attdis = named(new QLabel(QStringLiteral("Escludi alcuni mandati")), "lbl_attdis");
+    lbl_attdis->hide();
+    modeLayout->addWidget(rdb_cumno);
+    modeLayout->addWidget(rdb_cumsi);
+    modeLayout->addWidget(lbl_attdis);
+    modeLayout->addStretch(1);
+    pnl_tiposta->hide();
+    layout->addWidget(pnl_tiposta);
+
+    pnl_mand = named(new QWidget, "pnl_mand");
+    auto *ordersLayout = new QVBoxLayout(pnl_mand);
+    ordersLayout->setContentsMargins(0, 0, 0, 0);
+    dbg_op = grid("dbg_op", QStringLiteral("Mandati"));
+    dbg_op->setSelectionMode(QAbstractItemView::MultiSelection);
+    opModel = new data::DatasetModel(&dm->q_op, this);
+    dbg_op->setModel(opModel);
+    ordersLayout->addWidget(dbg_op, 1);
+    auto *total = new QHBoxLayout;
+    lbl_tot = named(new QLabel(QStringLiteral("...")), "lbl_tot");
+    lbl_tot->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+    lbl_detot = named(core::buddyLabel(QStringLiteral("TOTALE Mandati C/C Postale:"), lbl_tot),
+                      "lbl_detot");
+    total->addStretch(1);
+    total->addWidget(lbl_detot);
+    total->addWidget(lbl_tot);
+    ordersLayout->addLayout(total);
+    layout->addWidget(pnl_mand, 1);
+
+    pnl_cumulo = named(new QGroupBox, "pnl_cumulo");
+    auto *reasonLayout = new QHBoxLayout(pnl_cumulo);
+    edt_caus_cum = named(new QComboBox, "edt_caus_cum");
+    edt_caus_cum->setEditable(true);
+    reasonLayout->addWidget(
+        core::buddyLabel(QStringLiteral("Causale da riportare sul bollettino cumulato:"), edt_caus_cum));
+    reasonLayout->addWidget(edt_caus_cum, 1);
+    pnl_cumulo->hide();
+    layout->addWidget(pnl_cumulo);
+    return page;
+}
+
+void Tfrm_menu::connectOrders()
+{
+    core::refuseTyping(cmb_connect);
+    core::refuseTyping(cmb_conto);
+    connect(cmb_connect, &QComboBox::activated, this, &Tfrm_menu::cmb_connectClick);
+    connect(cmb_conto, &QComboBox::activated, this, &Tfrm_menu::cmb_contoChange);
+    connect(rdb_note, &QRadioButton::clicked, this, &Tfrm_menu::rdb_noteClick);
+    connect(rdb_ccb, &QRadioButton::clicked, this, &Tfrm_menu::rdb_ccbClick);
+    connect(dbg_dist, &QTableView::clicked, this, &Tfrm_menu::dbg_distCellClick);
+    new GridKeys(dbg_dist, [this] { dbg_distCellClick(); });
+    connect(sbt_mand_argo, &QPushButton::clicked, this, &Tfrm_menu::sbt_mand_argoClick);
+    connect(cmb_dist, &QComboBox::activated, this, &Tfrm_menu::cmb_distClick);
+    rdb_ccbClick();
+}
+
+bool Tfrm_menu::exclusionOn() const
+{
+    return lbl_attdis->text() == QLatin1String("Disattiva esclusione");
+}
+
+// --- Accounting connection ------------------------------------------------------------------
+
+void Tfrm_menu::cmb_connectClick()
+{
+    const bool argo = cmb_connect->currentText() == kArgo;
+    pnl_sissi->setVisible(!argo);
+    pnl_argo->setVisible(argo);
+
+    data::Connection &other = argo ? dm->db_sissi : dm->db_argo;
+    other.close();
+
+    // The credentials as stored now.
+    core::EnteRecord record;
+    if (!core::readEnte(*dm, &record)) {
+        core::showError(this, dm->t_ente.lastError());
+        return;
+    }
+    dm->t_ente.close();
+    const orders::Credentials credentials = orders::credentialsOf(record, argo);
+
+    data::Connection &connection = argo ? dm->db_argo : dm->db_sissi;
+    if (!connection.isOpen()) {
+        core::BusyCursor busy;
+        const orders::ConnectResult result = orders::connectProduct(connection, argo, credentials);
+        if (!result.connected) {
+            core::showWarning(this, orders::connectionWarning(argo, result.error));
+            return;
+        }
+        if (!argo && !orders::readAccountingYear(*dm, lbl_scuola, lbl_anno_attuale, mke_dadata,
+                                                 mke_adata)) {
+            core::showError(this, dm->t_op.lastError());
+            return;
+        }
+    }
+
+    // The payment modes of the product; the chosen text survives the refill.
+    dm->q_conto.close();
+    dm->q_conto.setConnection(&connection);
+    dm->q_conto.setStatement(argo ? orders::argoPaymentModesStatement()
+                                  : orders::sissiPaymentModesStatement(lbl_scuola->text()));
+    bool ok = false;
+    {
+        core::BusyCursor busy;
+        ok = dm->q_conto.open();
+    }
+    if (!ok) {
+        core::showError(this, dm->q_conto.lastError());
+        return;
+    }
+    const QString chosen = cmb_conto->currentText();
+    cmb_conto->clear();
+    for (dm->q_conto.first(); !dm->q_conto.eof(); dm->q_conto.next()) {
+        if (argo)
+            cmb_conto->addItem(orders::paymentModeItem(
+                QString::number(dm->q_conto.asInteger(QStringLiteral("modpag"))),
+                dm->q_conto.asString(QStringLiteral("descrizione"))));
+        else
+            cmb_conto->addItem(orders::paymentModeItem(dm->q_conto.asString(QStringLiteral("fs_pag_cod")),
+                                                       dm->q_conto.asString(QStringLiteral("fs_pag_desc"))));
+    }
+    core::setComboText(cmb_conto, chosen);
+    dm->q_conto.close();
+
+    if (argo) {
+        sbt_tutto_annoClick();
+        lbl_anno_attuale->setText(mke_adata->displayText().mid(6, 4));
+    }
+}
+
+void Tfrm_menu::cmb_contoChange()
+{
+    if (pnl_mand->isVisible())
+        pnl_mand->hide();
+}
+
+void Tfrm_menu::rdb_noteClick()
+{
+    core::markChoice(rdb_note, rdb_ccb);
+    if (pnl_mand->isVisible())
+        pnl_mand->hide();
+}
+
+void Tfrm_menu::rdb_ccbClick()
+{
+    core::markChoice(rdb_ccb, rdb_note);
+    if (pnl_mand->isVisible())
+        pnl_mand->hide();
+}
+
+// --- Lists -----------------------------------------------------------------------------------
+
+bool Tfrm_menu::loadLists()
+{
+    core::BusyCursor busy;
+    if (cmb_connect->currentText() == kArgo) {
+        dm->q_argo.close();
+        dm->q_argo.setConnection(&dm->db_argo);
+        dm->q_argo.setStatement(orders::argoListsStatement(mke_adata->displayText().mid(6, 4)));
+        if (!dm->q_argo.open()) {
+            core::showError(this, dm->q_argo.lastError());
+            return false;
+        }
+        const QString chosen = cmb_dist->currentText();
+        cmb_dist->clear();
+        cmb_dist->addItem(QString());
+        for (dm->q_argo.first(); !dm->q_argo.eof(); dm->q_argo.next()) {
+            // The orders in no list form a group without a number: "every list" covers them.
+            if (!dm->q_argo.isNull(QStringLiteral("distinta")))
+                cmb_dist->addItem(QString::number(dm->q_argo.asInteger(QStringLiteral("distinta"))));
+        }
+        core::setComboText(cmb_dist, chosen);
+        dm->q_argo.close();
+        return true;
+    }
+    dm->q_dist.close();
+    dm->q_dist.setConnection(&dm->db_sissi);
+    dm->q_dist.setStatement(orders::sissiListsStatement(periodo_da, periodo_a));
+    const bool ok = dm->q_dist.open();
+    distModel->reset();
+    if (!ok) {
+        core::showError(this, dm->q_dist.lastError());
+        return false;
+    }
+    dm->q_dist.first();
+    distModel->setCaptions({QStringLiteral("Esercizio"), QStringLiteral("NumeroDistinta"),
+                            QStringLiteral("DataDistinta"), QStringLiteral("ID"),
+                            QStringLiteral("Prog")});
+    if (!dm->q_dist.isEmpty())
+        dbg_dist->setCurrentIndex(distModel->index(0, 0));
+    return true;
+}
+
+// --- Orders ----------------------------------------------------------------------------------
+
+namespace {
+
+// The first steps of showing the orders of a list, SISSI/AXIOS or ARGO: "Singolo" unless a
+// cumulated print is being closed, the orders panel, the keep-list that restricts the orders,
+// and the deduction value. nullopt when the deduction is not a number (the user was told).
+std::optional<QString> beginSelection(Tfrm_menu *w, const QString &column)
+{
+    const PrintRequest &request = printRequest();
+    if (request.lbl_cumulo != QLatin1String("S")) {
+        w->rdb_cumno->setChecked(true);
+        w->memo_sql.clear();
+    }
+    w->pnl_mand->show();
+    if (w->rdb_cumsi->isChecked() && request.lbl_cumulo == QLatin1String("S")
+        && request.lbl_stampato == QLatin1String("S") && !w->memo_nocum.isEmpty())
+        w->memo_sql = orders::restrictionClauseLines(w->memo_nocum, column);
+    if (!w->memo_noesc.isEmpty() && w->exclusionOn())
+        w->memo_sql = orders::restrictionClauseLines(w->memo_noesc, column);
+
+    QString error;
+    std::optional<QString> deduction = orders::deductionValue(w->edt_meno->text(), &error);
+    if (!deduction)
+        core::showWarning(w, error);
+    return deduction;
+}
+
+} // namespace
+
+void Tfrm_menu::dbg_distCellClick()
+{
+    // A click in an empty grid has nothing to load.
+    const int row = dbg_dist->currentIndex().row();
+    if (!dm->q_dist.isOpen() || row < 0 || row >= dm->q_dist.recordCount())
+        return;
+    dm->q_dist.moveTo(row);
+
+    dbg_dist->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    const std::optional<QString> deduction = beginSelection(this, QLatin1String(orders::kSissiOrderNumber));
+    if (!deduction)
+        return;
+    orders::SissiList list;
+    list.id = dm->q_dist.asString(QStringLiteral("ID"));
+    list.esercizio = dm->q_dist.asString(QStringLiteral("Esercizio"));
+    list.prog = dm->q_dist.asInteger(QStringLiteral("Prog"));
+    list.numero = dm->q_dist.asInteger(QStringLiteral("NumeroDistinta"));
+    const QString statement = orders::sissiOrdersStatement(list, lbl_mod_pag->text(),
+                                                           orders::memoText(memo_sql), *deduction);
+    if (!showOrders(statement, false))
+        return;
+
+    // The total of the whole list, whatever the payment mode and without the deduction.
+    core::BusyCursor busy;
+    dm->q_distp.close();
+    dm->q_distp.setConnection(&dm->db_sissi);
+    dm->q_distp.setStatement(orders::sissiListTotalStatement(list));
+    if (!dm->q_distp.open()) {
+        core::showError(this, dm->q_distp.lastError());
+        return;
+    }
+    qint64 total = 0;
+    for (dm->q_distp.first(); !dm->q_distp.eof(); dm->q_distp.next()) {
+        if (const std::optional<qint64> cents = dm->q_distp.asCents(QStringLiteral("ImportoMandato")))
+            total += *cents;
+    }
+    lbl_tot_dist->setText(orders::formatCents(total));
+}
+
+void Tfrm_menu::cmb_distClick()
+{
+    sbt_mand_argoClick();
+}
+
+void Tfrm_menu::sbt_mand_argoClick()
+{
+    const std::optional<QString> deduction = beginSelection(this, QLatin1String(orders::kArgoOrderNumber));
+    if (!deduction)
+        return;
+    const QString statement =
+        orders::argoOrdersStatement(cmb_dist->currentText(), lbl_mod_pag->text(), periodo_da,
+                                    periodo_a, orders::memoText(memo_sql), *deduction);
+    if (!showOrders(statement, true))
+        return;
+    const int widths[] = {50, 70, 200, 70, 200};
+    for (int column = 0; column < 5; ++column)
+        dbg_op->setColumnWidth(column, widths[column]);
+}
+
+bool Tfrm_menu::showOrders(const QString &statement, bool argo)
+{
+    data::Dataset &q_op = dm->q_op;
+    {
+        core::BusyCursor busy;
+        q_op.close();
+        q_op.setStatement(statement);
+        const bool ok = q_op.open();
+        opModel->reset();
+        if (!ok) {
+            core::showError(this, q_op.lastError());
+            return false;
+        }
+    }
+    opModel->setCaptions(orders::orderColumnCaptions(argo));
+    dbg_op->show();
+    if (!argo)
+        dbg_op->setColumnWidth(2, 200);
+
+    // Totals and the account check, row by row.
+    const orders::OrdersCheck check = orders::checkOrders(
+        q_op, rdb_note->isChecked() ? orders::AccountSource::Notes
+                                    : orders::AccountSource::AccountField);
+    dbg_op->clearSelection();
+    QItemSelection marks;
+    for (int row : check.faultyRows)
+        marks.select(opModel->index(row, 0), opModel->index(row, opModel->columnCount() - 1));
+    dbg_op->selectionModel()->select(marks, QItemSelectionModel::Select);
+    lbl_tot->setText(orders::formatCents(check.totalCents));
+
+    if (q_op.isEmpty()) {
+        setPageTabVisible(p_dist, false);
+        core::showInformation(
+            this, QStringLiteral("La distinta selezionata è priva di mandati con c/c postale!"));
+    }
+    else {
+        showPage(p_dist);
+        if (pgc_tiposta->currentWidget() == p_dist)
+            pnl_tit1->setFocus();
+    }
+
+    rdb_cumno->setEnabled(true);
+    rdb_cumsi->setEnabled(true);
+    if (!check.faultyNumbers.isEmpty()) {
+        core::showInformation(this, orders::faultyOrdersMessage(check.faultyNumbers));
+        rdb_cumno->setChecked(true);
+        rdb_cumno->setEnabled(false);
+        rdb_cumsi->setEnabled(false);
+    }
+
+    q_op.last();
+    if (!q_op.isEmpty() && !q_op.asString(QStringLiteral("NumeroMandato")).trimmed().isEmpty())
+        lbl_num_mand->setText(q_op.asString(QStringLiteral("NumeroMandato")));
+    if (!argo) {
+        lbl_cf->clear();
+        if (!q_op.isEmpty() && !q_op.asString(QStringLiteral("CodFisc")).trimmed().isEmpty())
+            lbl_cf->setText(q_op.asString(QStringLiteral("CodFisc")));
+        pnl_tiposta->setVisible(!q_op.isEmpty());
+    }
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/ente.h"
+#include "orders/orderrules.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class Tdm;
+
+namespace data {
+class Connection;
+class Dataset;
+} // namespace data
+
+// The accounting products seen from the program: their connection strings, the connection with
+// SISSI's fallback on AXIOS, the year of the accounting data, and the check of loaded orders.
+namespace orders {
+
+// "Provider=MSDASQL.1; Persist Security Info=True; Data Source=SISSI; Mode=Read; "
+QString sissiConnectionPrefix();
+// The same for AXIOS ("Data Source=AXSDB").
+QString axiosConnectionPrefix();
+// "Provider=MSDASQL.1;Persist Security Info=True;Data Source=Bilancio; "
+QString argoConnectionPrefix();
+// prefix + "USER ID=" + user + "; PASSWORD=" + password.
+QString connectionString(const QString &prefix, const QString &user, const QString &password);
+
+struct Credentials
+{
+    QString user;
+    QString password;
+};
+// The stored user name and password of a product, from the institution record.
+Credentials credentialsOf(const core::EnteRecord &record, bool argo);
+
+struct ConnectResult
+{
+    bool connected = false;
+    QString error; // the data source's text of the last failed attempt
+};
+// Opens the product's connection: SISSI, then AXIOS when SISSI fails; or ARGO.
+ConnectResult connectProduct(data::Connection &connection, bool argo,
+                             const Credentials &credentials);
+// The warning of a failed connection, the data source's text after a carriage return.
+QString connectionWarning(bool argo, const QString &error);
+
+// After a new SISSI/AXIOS connection: the school code and the year of the last row of the
+// orders table into lbl_scuola and lbl_anno_attuale, and the whole year into the period
+// fields. An empty table leaves all of them as they are. False when the table cannot be read
+// (the text is in dm.t_op.lastError()).
+bool readAccountingYear(Tdm &dm, QLabel *school, QLabel *year, QLineEdit *from, QLineEdit *to);
+
+// The result of walking the loaded orders.
+struct OrdersCheck
+{
+    qint64 totalCents = 0;     // ImportoPagato over the rows where it is not null or blank
+    QList<int> faultyRows;     // rows whose postal account number is missing or unusable
+    QStringList faultyNumbers; // their NumeroMandato, in row order
+};
+OrdersCheck checkOrders(const data::Dataset &orders, AccountSource source);
+
+// The message that lists the orders with a faulty account number.
+QString faultyOrdersMessage(const QStringList &orderNumbers);
+
+// The column aliases of a payment-order row, as the statements write them.
+QStringList orderColumnCaptions(bool argo);
+
+} // namespace orders

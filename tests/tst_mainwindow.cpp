@@ -1,0 +1,1096 @@
+// The main window in-process, on a prepared data root with the real Firebird engine and the
+// accounting stand-ins through ODBC: the opening of a configured installation, the connection
+// to SISSI/AXIOS and ARGO, the lists and the orders with their checks and totals, the base
+// settings with their date checks, the page-change rules, and what reaches the data sources,
+// character for character.
+#include "core/Favvio.h"
+#include "core/Fdm.h"
+#include "core/Fmenu.h"
+#include "core/TEditTyped.h"
+#include "core/dataroot.h"
+#include "core/preffiles.h"
+#include "core/printrequest.h"
+#include "data/datasetmodel.h"
+#include "orders/accounting.h"
+#include "tests/support/fbdatabase.h"
+#include "tests/support/files.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/services.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString kPostal = QStringLiteral("[3] versamento su c/c postale");
+
+// What a data source was sent after a point in its log: PostgreSQL's statement log for
+// SISSI/AXIOS, the SQLite driver's trace for ARGO.
+class SentLog
+{
+public:
+    explicit SentLog(const QString &path) : m_path(path) { mark(); }
+    void mark() { m_offset = QFileInfo(m_path).size(); }
+    QString sinceMark() const
+    {
+        const QByteArray all = readAll(m_path);
+        return QString::fromUtf8(all.mid(m_offset));
+    }
+    // PostgreSQL writes the lines after the first of a statement with a tab in front.
+    bool contains(const QString &statement) const
+    {
+        return sinceMark().replace(QStringLiteral("\n\t"), QStringLiteral("\n")).contains(statement);
+    }
+
+private:
+    QString m_path;
+    qint64 m_offset = 0;
+};
+
+struct Install
+{
+    QString interfaccia = QStringLiteral("Sissi/Axios");
+    QStringList folders = {QStringLiteral("SISSI"), QStringLiteral("Argo/Bilancio")};
+    QStringList preferences = {kPostal, QStringLiteral("2")}; // empty: no filid.orp
+    QString sissiPassword;                                    // empty: the right one
+    bool credentials = true;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    QString m_sissiUser, m_sissiPassword, m_argoUser, m_argoPassword;
+
+    QString root() const { return m_root->path() + QLatin1Char('/'); }
+    core::DataPaths paths() const { return core::DataPaths(root()); }
+
+    // An installation: folders, local database with its record, connection file, preferences;
+    // then the start-up action and the main window shown (its show operation runs).
+    void start(const Install &install)
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("Corvallo/Sys")));
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("Corvallo/Database")));
+        for (const QString &folder : install.folders)
+            QVERIFY(QDir().mkpath(root() + folder));
+        auto quoted = [](const QString &text) {
+            return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''"))
+                   + QLatin1Char('\'');
+        };
+        QStringList values = {quoted(QStringLiteral("Istituto Comprensivo \"G. D'Annunzio\"")),
+                              quoted(QStringLiteral("Via Roma, 1")),
+                              quoted(QStringLiteral("Sant'Agata de' Goti")),
+                              quoted(QStringLiteral("82019")), quoted(QStringLiteral("BN")),
+                              quoted(QStringLiteral("80001230621")),
+                              quoted(QStringLiteral("BNIC85200V"))};
+        QString columns = QStringLiteral("denom, indir, comune, cap, pr, cf, cm, interfaccia");
+        values << quoted(install.interfaccia);
+        if (install.credentials) {
+            columns += QStringLiteral(", user_sissi, pw_sissi, user_argo, pw_argo");
+            values << quoted(m_sissiUser)
+                   << quoted(install.sissiPassword.isEmpty() ? m_sissiPassword
+                                                             : install.sissiPassword)
+                   << quoted(m_argoUser) << quoted(m_argoPassword);
+        }
+        const QString created = createLocalDatabase(paths().databaseFile(),
+                                                    {{columns, values.join(QStringLiteral(", "))}});
+        QVERIFY2(created.isEmpty(), qPrintable(created));
+        QVERIFY(writeAll(paths().connectionFile(), paths().databaseFile().toUtf8() + "\r\n"));
+        if (!install.preferences.isEmpty()) {
+            QString error;
+            QVERIFY2(core::writeLines(paths().preferencesFile(),
+                                      core::padPreferences(install.preferences), &error),
+                     qPrintable(error));
+        }
+        frm_avvio->setDataRoot(root());
+        QVERIFY(frm_avvio->prepareStart());
+        frm_menu->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm_menu));
+    }
+
+    // The row of the lists grid that shows a list number.
+    int listRow(int number) const
+    {
+        for (int row = 0; row < dm->q_dist.recordCount(); ++row) {
+            if (dm->q_dist.valueAt(row, dm->q_dist.fieldIndex(QStringLiteral("NumeroDistinta")))
+                    .toInt()
+                == number)
+                return row;
+        }
+        return -1;
+    }
+
+    void clickList(int number)
+    {
+        const int row = listRow(number);
+        QVERIFY2(row >= 0, qPrintable(QStringLiteral("list %1 is not shown").arg(number)));
+        QTableView *grid = frm_menu->dbg_dist;
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    QStringList orderNumbers() const
+    {
+        QStringList numbers;
+        for (int row = 0; row < dm->q_op.recordCount(); ++row)
+            numbers << dm->q_op.valueAt(row, dm->q_op.fieldIndex(QStringLiteral("NumeroMandato")))
+                           .toString();
+        return numbers;
+    }
+
+    QStringList markedOrders() const
+    {
+        QStringList numbers;
+        const QModelIndexList rows = frm_menu->dbg_op->selectionModel()->selectedRows();
+        QList<int> sorted;
+        for (const QModelIndex &index : rows)
+            sorted << index.row();
+        std::sort(sorted.begin(), sorted.end());
+        for (int row : sorted)
+            numbers << dm->q_op.valueAt(row, dm->q_op.fieldIndex(QStringLiteral("NumeroMandato")))
+                           .toString();
+        return numbers;
+    }
+
+    QStringList items(QComboBox *combo) const
+    {
+        QStringList list;
+        for (int i = 0; i < combo->count(); ++i)
+            list << combo->itemText(i);
+        return list;
+    }
+
+    // A sum over the SISSI stand-in, asked independently of the program's statements.
+    QString sissiSum(const QString &where)
+    {
+        data::Connection connection(QStringLiteral("test-sum"));
+        if (!connection.openOdbc(orders::connectionString(orders::sissiConnectionPrefix(),
+                                                          m_sissiUser, m_sissiPassword)))
+            return QStringLiteral("connection failed: ") + connection.lastError();
+        data::Dataset sum(&connection, QStringLiteral("select sum(fdc_pag_imp) as s from "
+                                                      "sissi.tb_cnt_ord_pag where ")
+                                           + where);
+        if (!sum.open())
+            return sum.lastError();
+        const QString text = orders::formatCents(sum.asCents(QStringLiteral("s")).value_or(-1));
+        sum.close();
+        return text;
+    }
+
+    QString faultyMessage(const QString &numbers) const
+    {
+        return QStringLiteral("NUMERO C/C MANCANTE O IMPROPRIO per i seguenti mandati:\r") + numbers
+               + QStringLiteral("\rDi tali mandati non verrà stampato il solo codice di "
+                                "c/c...verificare!\rN.B. Per le ragioni sopra riportate il "
+                                "cumulo non può essere effettuato.");
+    }
+
+    // The statement of the orders of a list of the SISSI school, as the accounting product
+    // must receive it.
+    static QString sissiOrders(int list, const QString &clause = QString(),
+                               const QString &deduction = QString())
+    {
+        return QStringLiteral(
+                   "SELECT tb_cnt_ord_pag.fi_pag_num as NumeroMandato, ")
+               + (deduction.isEmpty()
+                      ? QStringLiteral("tb_cnt_ord_pag.fdc_pag_imp as ImportoPagato, ")
+                      : QStringLiteral("tb_cnt_ord_pag.fdc_pag_imp-(") + deduction
+                            + QStringLiteral(") as ImportoPagato, "))
+               + QStringLiteral(
+                   "tb_mag_fornit.fs_fornit_ragsoc as Creditore, tb_cnt_ord_pag.fs_pag_nccb as "
+                   "ContoCorrente, tb_cnt_ord_pag.fs_pag_nota as NotePagamento, "
+                   "tb_cnt_ord_pag.fd_pag_data as DataPagamento, "
+                   "tb_mag_fornit.fs_fornit_citta_id as IdCittàCreditore, "
+                   "tb_mag_fornit.fs_fornit_indi as IndirizzoCreditore, "
+                   "tb_mag_fornit.fs_fornit_cap as CapCreditore, tb_cnt_ord_pag.fs_pag_desc as "
+                   "DescrizionePagamento, tb_usr_user.fs_user_tipo as Istituto, "
+                   "tb_usr_user.fs_user_nome as Intitolazione, tb_usr_user.fs_user_cod_mec as "
+                   "CodMecc, tb_usr_user.fs_user_cod_fis as CodFisc, tb_usr_user.fs_user_indi as "
+                   "IndirizzoIstituto, tb_usr_user.fs_user_cap as CapIstituto, "
+                   "tb_usr_comuni.fs_comuni_desc as CittàIstituto, tb_usr_comuni.fs_comuni_pr as "
+                   "PrIstituto, tb_cnt_ord_pag.fs_pag_anno as Esercizio FROM "
+                   "sissi.tb_cnt_ord_pag, sissi.tb_mag_fornit, sissi.tb_usr_user, "
+                   "sissi.tb_usr_comuni WHERE tb_cnt_ord_pag.fi_pag_num IN (SELECT "
+                   "tb_cnt_distp.fi_distp_npag  FROM sissi.tb_cnt_distp  WHERE "
+                   "tb_cnt_distp.fs_distp_sc='BNIC85200V' AND tb_cnt_distp.fs_distp_anno='2026' "
+                   "AND tb_cnt_distp.fi_distp_prgcnt=3 AND tb_cnt_distp.fi_distp_num=")
+               + QString::number(list)
+               + QStringLiteral(
+                   ") AND tb_cnt_ord_pag.fs_pag_anno='2026' AND "
+                   "tb_cnt_ord_pag.fs_pag_sc='BNIC85200V' AND tb_cnt_ord_pag.fs_pag_mod=3 AND "
+                   "tb_cnt_ord_pag.fi_pag_prgcnt=3 ")
+               + clause
+               + QStringLiteral(
+                   "AND tb_mag_fornit.fs_fornit_id IN (SELECT tb_cnt_imp.fs_imp_debcre FROM "
+                   "sissi.tb_cnt_imp WHERE tb_cnt_imp.fs_imp_sc=tb_cnt_ord_pag.fs_pag_sc AND "
+                   "tb_cnt_imp.fs_imp_anno=tb_cnt_ord_pag.fs_pag_anno AND "
+                   "tb_cnt_imp.fi_imp_prgcnt=tb_cnt_ord_pag.fi_pag_prgcnt AND "
+                   "tb_cnt_imp.fs_imp_annoc=tb_cnt_ord_pag.fs_pag_annoc AND "
+                   "tb_cnt_imp.fi_imp_num=tb_cnt_ord_pag.fi_pag_nimp) AND "
+                   "tb_mag_fornit.fs_fornit_tipo='C' AND "
+                   "tb_usr_user.fs_user_id='BNIC85200V'AND "
+                   "tb_usr_user.fs_user_com_id=tb_usr_comuni.fs_comuni_id  ORDER BY NumeroMandato");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_SERVICE(user, "CORVALLO_TEST_SISSI_USER");
+        REQUIRE_SERVICE(password, "CORVALLO_TEST_SISSI_PASSWORD");
+        REQUIRE_SERVICE(argoUser, "CORVALLO_TEST_ARGO_USER");
+        REQUIRE_SERVICE(argoPassword, "CORVALLO_TEST_ARGO_PASSWORD");
+        m_sissiUser = user;
+        m_sissiPassword = password;
+        m_argoUser = argoUser;
+        m_argoPassword = argoPassword;
+    }
+
+    void init()
+    {
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        printRequest() = PrintRequest();
+        frm_avvio = new Tfrm_avvio;
+        dm = new Tdm;
+        frm_menu = new Tfrm_menu;
+    }
+
+    void cleanup()
+    {
+        delete frm_menu;
+        delete dm;
+        delete frm_avvio;
+        frm_menu = nullptr;
+        dm = nullptr;
+        frm_avvio = nullptr;
+        m_prompter.reset();
+        m_root.reset();
+    }
+
+    // --- Opening --------------------------------------------------------------------------
+
+    void configuredInstallationOpensOnTheListsOfTheYear()
+    {
+        REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
+        SentLog sent(pgLog);
+        start({});
+        QCOMPARE(m_prompter->texts(), QStringList());
+
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+        QCOMPARE(frm_menu->pgc_tiposta->tabText(frm_menu->pgc_tiposta->currentIndex()),
+                 QStringLiteral("Elenco distinte   "));
+        QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_dist));
+        QVERIFY(frm_menu->pgc_distinte->isTabVisible(frm_menu->pgc_distinte->indexOf(frm_menu->p_sissi)));
+        QVERIFY(!frm_menu->pgc_distinte->isTabVisible(frm_menu->pgc_distinte->indexOf(frm_menu->p_argo)));
+        QVERIFY(frm_menu->pnl_sissi->isVisible() || !frm_menu->p_servizi->isVisible());
+        QVERIFY(!frm_menu->pnl_argo->isVisibleTo(frm_menu->p_servizi));
+        QVERIFY(frm_menu->pnl_sissi->isVisibleTo(frm_menu->p_servizi));
+
+        // The year of the last order of the accounting data, its school, its payment modes.
+        QCOMPARE(frm_menu->mke_dadata->text(), QStringLiteral("01/01/2026"));
+        QCOMPARE(frm_menu->mke_adata->text(), QStringLiteral("31/12/2026"));
+        QCOMPARE(frm_menu->lbl_scuola->text(), QStringLiteral("BNIC85200V"));
+        QCOMPARE(frm_menu->lbl_anno_attuale->text(), QStringLiteral("2026"));
+        QCOMPARE(dm->db_sissi.dataSource(), QStringLiteral("SISSI"));
+        const QStringList modes = items(frm_menu->cmb_conto);
+        QCOMPARE(modes.size(), 8);
+        QVERIFY(modes.contains(kPostal));
+        QVERIFY(modes.contains(QStringLiteral("[6] postagiro - bollettino premarcato")));
+        QCOMPARE(frm_menu->cmb_conto->currentText(), kPostal);
+        QCOMPARE(frm_menu->lbl_mod_pag->text(), QStringLiteral("3"));
+        QCOMPARE(frm_menu->interfaccia_attiva, QStringLiteral("Sissi/Axios"));
+        QCOMPARE(frm_menu->periodo_da, QDate(2026, 1, 1));
+        QCOMPARE(frm_menu->periodo_a, QDate(2026, 12, 31));
+        QCOMPARE(dm->q_op.connection(), &dm->db_sissi);
+
+        // The lists of 2026 only, year ascending and number descending.
+        QVERIFY(dm->q_dist.recordCount() >= 7);
+        QCOMPARE(frm_menu->dbg_dist->model()->rowCount(), dm->q_dist.recordCount());
+        int previous = INT_MAX;
+        for (int row = 0; row < dm->q_dist.recordCount(); ++row) {
+            const int number = dm->q_dist.valueAt(row, 1).toInt();
+            QVERIFY(number < previous);
+            previous = number;
+            QCOMPARE(dm->q_dist.valueAt(row, 0).toString(), QStringLiteral("2026"));
+        }
+        QCOMPARE(listRow(41), -1);
+        QCOMPARE(frm_menu->dbg_dist->model()->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("NumeroDistinta"));
+
+        // What SISSI was asked, character for character.
+        QVERIFY(sent.contains(QStringLiteral(
+            "select * from tb_fin_pag where fs_pag_sc='BNIC85200V' AND fs_pag_pagris='C'")));
+        QVERIFY(sent.contains(QStringLiteral(
+            "SELECT tb_cnt_dist.fs_dist_anno as Esercizio, tb_cnt_dist.fi_dist_num as "
+            "NumeroDistinta, tb_cnt_dist.fd_dist_data as DataDistinta, tb_cnt_dist.fs_dist_sc as "
+            "ID, tb_cnt_dist.fi_dist_prgcnt as Prog FROM sissi.tb_cnt_dist WHERE "
+            "tb_cnt_dist.fd_dist_data BETWEEN '2026-01-01' AND '2026-12-31'ORDER BY "
+            "Esercizio,NumeroDistinta DESC")));
+        QVERIFY(sent.contains(QStringLiteral("select * from tb_cnt_ord_pag")));
+
+        // The preferences were stored again, the payment mode first.
+        const QStringList prefs = core::readLines(paths().preferencesFile());
+        QCOMPARE(core::lineAt(prefs, 0), kPostal);
+        QCOMPARE(core::lineAt(prefs, 1), QStringLiteral("2"));
+    }
+
+    void incompleteConfigurationStaysOnTheBaseSettings_data()
+    {
+        QTest::addColumn<QStringList>("preferences");
+        QTest::addColumn<bool>("credentials");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("no payment mode") << QStringList() << true << QStringList();
+        // The stored interface cannot connect without them; the period stays unknown.
+        QTest::newRow("no credentials")
+            << QStringList{kPostal, QStringLiteral("2")} << false
+            << QStringList{QStringLiteral("Verificare User Name e Password nella sezione SERVIZI...")};
+    }
+
+    void incompleteConfigurationStaysOnTheBaseSettings()
+    {
+        QFETCH(QStringList, preferences);
+        QFETCH(bool, credentials);
+        QFETCH(QStringList, messages);
+        Install install;
+        install.preferences = preferences;
+        install.credentials = credentials;
+        start(install);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_base);
+        QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_eledist));
+        QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_dist));
+        QVERIFY(frm_menu->isPageTabVisible(frm_menu->p_alunni));
+        QCOMPARE(m_prompter->texts().size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i)
+            QVERIFY2(m_prompter->texts().at(i).startsWith(messages.at(i)),
+                     qPrintable(m_prompter->texts().at(i)));
+    }
+
+    // --- SISSI/AXIOS lists and orders -----------------------------------------------------
+
+    void pickingAListLoadsItsPostalOrders()
+    {
+        REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
+        start({});
+        SentLog sent(pgLog);
+        clickList(2);
+
+        // Orders 13 to 19 are postal (20 is a bank transfer); 15, 16 and 17 have no account.
+        QCOMPARE(orderNumbers(), QStringList({"13", "14", "15", "16", "17", "18", "19"}));
+        QCOMPARE(m_prompter->texts(), QStringList{faultyMessage(QStringLiteral("15 - 16 - 17"))});
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Information);
+        QCOMPARE(markedOrders(), QStringList({"15", "16", "17"}));
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+        QCOMPARE(frm_menu->pgc_tiposta->tabText(frm_menu->pgc_tiposta->currentIndex()),
+                 QStringLiteral("Dazeroziza ordinari   "));
+        QVERIFY(frm_menu->pnl_tit1->hasFocus());
+        QVERIFY(frm_menu->rdb_cumno->isChecked());
+        QVERIFY(!frm_menu->rdb_cumno->isEnabled());
+        QVERIFY(!frm_menu->rdb_cumsi->isEnabled());
+        QVERIFY(frm_menu->pnl_tiposta->isVisible());
+        QVERIFY(frm_menu->pnl_mand->isVisible());
+        QCOMPARE(frm_menu->dbg_op->columnWidth(2), 200);
+        QCOMPARE(frm_menu->dbg_op->model()->columnCount(), 19);
+        QCOMPARE(frm_menu->dbg_op->model()->headerData(6, Qt::Horizontal).toString(),
+                 QStringLiteral("IdCittàCreditore"));
+
+        // Totals: the postal orders, and the whole list whatever the mode.
+        QCOMPARE(frm_menu->lbl_tot->text(),
+                 sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
+                                         "fi_pag_num between 13 and 19")));
+        QCOMPARE(frm_menu->lbl_tot_dist->text(),
+                 sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
+                                         "fi_pag_num between 13 and 20")));
+        QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("19"));
+        QVERIFY(!frm_menu->lbl_cf->text().isEmpty());
+        QCOMPARE(frm_menu->lbl_cf->text(), dm->q_op.asString(QStringLiteral("CodFisc")));
+
+        // The statements, character for character.
+        QVERIFY2(sent.contains(sissiOrders(2)), qPrintable(sent.sinceMark().left(4000)));
+        QVERIFY(sent.contains(QStringLiteral(
+            "SELECT tb_cnt_distp.fs_distp_anno as Esercizio, tb_cnt_distp.fi_distp_num as "
+            "NumeroDistinta, tb_cnt_distp.fi_distp_npag as NumMandato, tb_cnt_ord_pag.fdc_pag_imp "
+            "as ImportoMandato FROM sissi.tb_cnt_distp, sissi.tb_cnt_ord_pag WHERE "
+            "tb_cnt_distp.fs_distp_sc='BNIC85200V' AND tb_cnt_distp.fs_distp_anno='2026' AND "
+            "tb_cnt_distp.fi_distp_prgcnt=3 AND tb_cnt_distp.fi_distp_num=2 AND "
+            "tb_cnt_ord_pag.fs_pag_sc=tb_cnt_distp.fs_distp_sc AND "
+            "tb_cnt_ord_pag.fs_pag_anno=tb_cnt_distp.fs_distp_anno AND "
+            "tb_cnt_ord_pag.fi_pag_prgcnt=tb_cnt_distp.fi_distp_prgcnt AND "
+            "tb_cnt_ord_pag.fi_pag_num=tb_cnt_distp.fi_distp_npag")));
+
+        // Changing the payment mode or the account source hides the orders.
+        emit frm_menu->cmb_conto->activated(0);
+        QVERIFY(!frm_menu->pnl_mand->isVisible());
+        clickList(2);
+        QVERIFY(frm_menu->pnl_mand->isVisible());
+        QTest::mouseClick(frm_menu->rdb_note, Qt::LeftButton);
+        QVERIFY(!frm_menu->pnl_mand->isVisibleTo(frm_menu->p_dist));
+        QCOMPARE(frm_menu->rdb_note->styleSheet(),
+                 QStringLiteral("background: yellow; color: black;"));
+        QCOMPARE(frm_menu->rdb_ccb->styleSheet(),
+                 QStringLiteral("background: rgb(35, 83, 171); color: white;"));
+    }
+
+    void accountsInTheNotes()
+    {
+        start({});
+        frm_menu->rdb_note->click();
+        clickList(6);
+        // 34 one account among one-digit day and month, 41 twelve digits, 43 amid accents;
+        // 35 has a four-digit year too, 36 short runs only, 37 no digit, 38-40 null or blank,
+        // 42 two candidate runs.
+        QCOMPARE(orderNumbers(),
+                 QStringList({"34", "35", "36", "37", "38", "39", "40", "41", "42", "43"}));
+        QCOMPARE(markedOrders(), QStringList({"35", "36", "37", "38", "39", "40", "42"}));
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{faultyMessage(QStringLiteral("35 - 36 - 37 - 38 - 39 - 40 - 42"))});
+
+        // The same list in C/C mode: no account field at all from 36 on.
+        m_prompter->clear();
+        frm_menu->rdb_ccb->click();
+        clickList(6);
+        QCOMPARE(markedOrders(), QStringList({"36", "37", "38", "39", "40", "41", "42", "43"}));
+    }
+
+    void listWithoutPostalOrders()
+    {
+        start({});
+        clickList(5);
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("La distinta selezionata è priva di mandati con c/c postale!")});
+        QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_dist));
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+        QCOMPARE(frm_menu->lbl_tot->text(), QStringLiteral("0,00"));
+        QVERIFY(!frm_menu->pnl_tiposta->isVisibleTo(frm_menu->p_dist));
+        QCOMPARE(frm_menu->lbl_tot_dist->text(),
+                 sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
+                                         "fi_pag_num between 31 and 33")));
+        QVERIFY(frm_menu->lbl_tot_dist->text() != QStringLiteral("0,00"));
+    }
+
+    void arrowKeysLoadEveryListReached()
+    {
+        start({});
+        clickList(3);
+        QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("25"));
+        frm_menu->showPage(frm_menu->p_eledist);
+        frm_menu->dbg_dist->setFocus();
+        // Lists are in descending order: one row down is list 2.
+        QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Down);
+        QCOMPARE(frm_menu->dbg_dist->currentIndex().row(), listRow(2));
+        QCOMPARE(orderNumbers().first(), QStringLiteral("13"));
+        QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("19"));
+    }
+
+    void deductionIsSubtractedFromEveryAmount()
+    {
+        REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
+        start({});
+        SentLog sent(pgLog);
+        frm_menu->edt_meno->setText(QStringLiteral("1,50"));
+        clickList(3);
+        QVERIFY(sent.contains(sissiOrders(3, QString(), QStringLiteral("1.5"))));
+        // Orders 21-25, five amounts, each 1.50 less; the list total is not deducted.
+        QCOMPARE(orderNumbers().size(), 5);
+        const QString whole = sissiSum(QStringLiteral(
+            "fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and fi_pag_num between 21 and 25"));
+        const qint64 wholeCents = QString(whole).remove(u'.').remove(u',').toLongLong();
+        QCOMPARE(frm_menu->lbl_tot->text(), orders::formatCents(wholeCents - 5 * 150));
+
+        // A text that is not a number is never spliced into a statement.
+        sent.mark();
+        m_prompter->clear();
+        const QStringList before = orderNumbers();
+        frm_menu->edt_meno->setText(QStringLiteral("--1"));
+        clickList(2);
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Il valore da sottrarre --1 non è un numero valido!")});
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
+        QVERIFY(!sent.contains(QStringLiteral("fdc_pag_imp-(")));
+        QCOMPARE(orderNumbers(), before);
+    }
+
+    void keepListRestrictsTheOrders()
+    {
+        REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
+        start({});
+        SentLog sent(pgLog);
+        // An exclusion in force keeps orders 21 and 23 only.
+        frm_menu->memo_noesc = {QStringLiteral("21"), QStringLiteral("23")};
+        frm_menu->lbl_attdis->setText(QStringLiteral("Disattiva esclusione"));
+        clickList(3);
+        QCOMPARE(orderNumbers(), QStringList({"21", "23"}));
+        QVERIFY(sent.contains(sissiOrders(
+            3, QStringLiteral("AND (\r\n(tb_cnt_ord_pag.fi_pag_num=21) OR \r\n"
+                              "(tb_cnt_ord_pag.fi_pag_num=23)) "))));
+        // While it is in force, the user cannot leave the orders page.
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_base);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+        QCOMPARE(m_prompter->texts().last(),
+                 QStringLiteral("Esclusione mandati attiva su \"Dazeroziza ordinari\"!!! "
+                                "Disattivarla prima di cambiare pannello!"));
+    }
+
+    void axiosAnswersWhenSissiCannot()
+    {
+        // The ODBC manager reads its configuration folder once per process, so the check runs
+        // in a child process of this test, with data sources in which SISSI points at a port
+        // where nothing listens.
+        if (qEnvironmentVariableIsSet("CORVALLO_TEST_BROKEN_SISSI")) {
+            start({});
+            QCOMPARE(m_prompter->texts(), QStringList());
+            QCOMPARE(dm->db_sissi.dataSource(), QStringLiteral("AXSDB"));
+            QCOMPARE(frm_menu->lbl_scuola->text(), QStringLiteral("NAPS11000C"));
+            QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+            QVERIFY(listRow(1) >= 0);
+            return;
+        }
+        REQUIRE_SERVICE(odbc, "ODBCSYSINI");
+        QTemporaryDir broken;
+        QVERIFY(broken.isValid());
+        QByteArray ini = readAll(odbc + QStringLiteral("/odbc.ini"));
+        const int sissi = ini.indexOf("[SISSI]");
+        QVERIFY(sissi >= 0);
+        const int port = ini.indexOf("Port=", sissi);
+        const int end = ini.indexOf('\n', port);
+        ini.replace(port, end - port, "Port=1");
+        QVERIFY(writeAll(broken.path() + QStringLiteral("/odbc.ini"), ini));
+        QVERIFY(QFile::copy(odbc + QStringLiteral("/odbcinst.ini"),
+                            broken.path() + QStringLiteral("/odbcinst.ini")));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ODBCSYSINI"), broken.path());
+        env.insert(QStringLiteral("CORVALLO_TEST_BROKEN_SISSI"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("axiosAnswersWhenSissiCannot")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(output.contains("PASS   : TestMainWindow::axiosAnswersWhenSissiCannot()"),
+                 output.constData());
+    }
+
+    void wrongPasswordShowsTheDataSourceText()
+    {
+        Install install;
+        install.sissiPassword = QStringLiteral("not-the-password");
+        start(install);
+        QVERIFY(!dm->db_sissi.isOpen());
+        QVERIFY(m_prompter->texts().size() >= 1);
+        const ScriptedPrompter::Box box = m_prompter->boxes().at(0);
+        QCOMPARE(box.kind, core::Prompter::Kind::Warning);
+        const QString prefix = QStringLiteral(
+            "Verificare User Name e Password nella sezione SERVIZI... In caso di persistenza "
+            "della segnalazione, comunicare al servizio assistenza la seguente causale: \r");
+        QVERIFY2(box.text.startsWith(prefix), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("password authentication failed")),
+                 qPrintable(box.text));
+        QVERIFY(!box.text.contains(QStringLiteral("not-the-password")));
+        QCOMPARE(frm_menu->cmb_conto->count(), 0);
+        QVERIFY(frm_menu->lbl_scuola->text().isEmpty());
+    }
+
+    // --- ARGO -----------------------------------------------------------------------------
+
+    void argoOrdersWithAndWithoutAChosenList()
+    {
+        REQUIRE_SERVICE(trace, "CORVALLO_TEST_ARGO_TRACE");
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        SentLog sent(trace);
+        start(install);
+
+        // The connection: ARGO's payment modes, the calendar year, the ARGO credentials box.
+        QVERIFY(dm->db_argo.isOpen());
+        QVERIFY(!dm->db_sissi.isOpen());
+        QVERIFY(frm_menu->pnl_argo->isVisibleTo(frm_menu->p_servizi));
+        QVERIFY(!frm_menu->pnl_sissi->isVisibleTo(frm_menu->p_servizi));
+        // ARGO offers all its modes (SISSI only those with pagris 'C').
+        QCOMPARE(items(frm_menu->cmb_conto).size(), 10);
+        QVERIFY(items(frm_menu->cmb_conto).contains(kPostal));
+        const QString year = QString::number(QDate::currentDate().year());
+        QCOMPARE(frm_menu->lbl_anno_attuale->text(), year);
+        QCOMPARE(frm_menu->mke_dadata->text(), QStringLiteral("01/01/") + year);
+        QVERIFY(sent.contains(QStringLiteral("select * from modpagamento")));
+
+        // The period of the stand-in's year, and its lists.
+        frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+        frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+        sent.mark();
+        QVERIFY(frm_menu->bbt_filtriClick());
+        QVERIFY(sent.contains(QStringLiteral("SELECT distinta FROM mandati WHERE "
+                                             "a_finanziario='2026' GROUP BY distinta ORDER BY "
+                                             "distinta DESC")));
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+        QCOMPARE(frm_menu->pgc_distinte->currentWidget(), frm_menu->p_argo);
+        QVERIFY(!frm_menu->pgc_distinte->isTabVisible(frm_menu->pgc_distinte->indexOf(frm_menu->p_sissi)));
+        QCOMPARE(dm->q_op.connection(), &dm->db_argo);
+        const QStringList lists = items(frm_menu->cmb_dist);
+        QVERIFY(lists.size() >= 8);
+        QCOMPARE(lists.first(), QString());
+        for (int i = 2; i < lists.size(); ++i)
+            QVERIFY(lists.at(i).toInt() < lists.at(i - 1).toInt());
+        QVERIFY(lists.contains(QStringLiteral("3")));
+
+        // Every list: the postal orders of the whole period, by number.
+        sent.mark();
+        frm_menu->sbt_mand_argoClick();
+        QVERIFY(sent.contains(QStringLiteral(
+            "SELECT MANDATI.NMandato as NumeroMandato, Mandati.Importo as ImportoPagato, "
+            "Creditori.DENOMRAGSOC as Creditore, Mandati.ccbancaposta as ContoCorrente, "
+            "Mandati.CausaleAgg as NotePagamento, Mandati.DataEmissione as DataPagamento, "
+            "Creditori.comune as ComuneCreditore, Creditori.indirizzo as IndirizzoCreditore, "
+            "Creditori.cap as CapCreditore, Mandati.Causale as DescrizionePagamento, "
+            "Mandati.A_FINANZIARIO as Esercizio FROM mandati, creditori, modpagamento WHERE "
+            "modpagamento.modpag=mandati.modpag AND creditori.NCREDITORE=mandati.NCREDITORE AND "
+            "modpagamento.modpag=3 AND mandati.distinta is not null AND mandati.DataEmissione "
+            "BETWEEN '2026-01-01' AND '2026-12-31' ORDER BY NumeroMandato")));
+        const QStringList all = orderNumbers();
+        QVERIFY(all.size() > 30);
+        QCOMPARE(all.mid(0, 4), QStringList({"1", "2", "4", "6"}));
+        for (int i = 1; i < all.size(); ++i)
+            QVERIFY(all.at(i).toInt() > all.at(i - 1).toInt());
+        QCOMPARE(frm_menu->lbl_num_mand->text(), all.last());
+        QCOMPARE(frm_menu->dbg_op->model()->columnCount(), 11);
+        QCOMPARE(frm_menu->dbg_op->model()->headerData(6, Qt::Horizontal).toString(),
+                 QStringLiteral("ComuneCreditore"));
+        QCOMPARE(frm_menu->lbl_cf->text(), QString());
+        QCOMPARE(frm_menu->lbl_tot_dist->text(), QStringLiteral("..."));
+
+        // Picking list 3 shows its orders at once.
+        m_prompter->clear();
+        sent.mark();
+        const int index = frm_menu->cmb_dist->findText(QStringLiteral("3"));
+        frm_menu->cmb_dist->setCurrentIndex(index);
+        emit frm_menu->cmb_dist->activated(index);
+        QVERIFY(sent.contains(QStringLiteral("AND mandati.distinta=3 AND")));
+        QCOMPARE(orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QVERIFY(frm_menu->rdb_cumno->isEnabled());
+        QCOMPARE(frm_menu->lbl_tot->text(),
+                 sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
+                                         "fi_pag_num between 21 and 25")));
+        const int widths[] = {50, 70, 200, 70, 200};
+        for (int column = 0; column < 5; ++column)
+            QCOMPARE(frm_menu->dbg_op->columnWidth(column), widths[column]);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+
+        // The chosen number survives a reload of the lists.
+        frm_menu->showPage(frm_menu->p_base);
+        QVERIFY(frm_menu->bbt_filtriClick());
+        QCOMPARE(frm_menu->cmb_dist->currentText(), QStringLiteral("3"));
+    }
+
+    void choosingArgoAfterSissi()
+    {
+        start({});
+        QVERIFY(dm->db_sissi.isOpen());
+        frm_menu->cmb_connect->setCurrentIndex(frm_menu->cmb_connect->findText(QStringLiteral("Argo")));
+        emit frm_menu->cmb_connect->activated(frm_menu->cmb_connect->currentIndex());
+        QVERIFY(!dm->db_sissi.isOpen());
+        QVERIFY(dm->db_argo.isOpen());
+        QCOMPARE(frm_menu->cmb_conto->currentText(), kPostal);
+        for (const QString &item : items(frm_menu->cmb_conto))
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\[\\d+\\] [^A-Z]+$")).match(item).hasMatch(),
+                     qPrintable(item));
+        // Typing into the lists has no effect.
+        for (QComboBox *combo : {frm_menu->cmb_connect, frm_menu->cmb_conto, frm_menu->cmb_dist}) {
+            const QString before = combo->currentText();
+            combo->setFocus();
+            QTest::keyClicks(combo, QStringLiteral("xyz"));
+            QTest::keyClick(combo, Qt::Key_Backspace);
+            QCOMPARE(combo->currentText(), before);
+        }
+    }
+
+    // --- Base settings ----------------------------------------------------------------------
+
+    void saveChecks_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no name") << "edt_denom" << "" << "Dati essenziali mancanti!" << false;
+        QTest::newRow("no tax code") << "edt_cf_ente" << "" << "Dati essenziali mancanti!" << false;
+        QTest::newRow("no SISSI password")
+            << "edt_pw_sissi" << "" << "Indicare User e Password di connessione interfaccia!"
+            << false;
+        QTest::newRow("no end date") << "mke_adata" << "" << "Indicare date e modalita di pagamento!"
+                                     << true;
+        QTest::newRow("start after end")
+            << "mke_dadata" << "01/01/2027" << "Incongruenza fra le date!" << true;
+        QTest::newRow("not a date") << "mke_adata" << "31/02/2026"
+                                    << "31/02/2026 non è una data valida!" << true;
+    }
+
+    void saveChecks()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(bool, saved);
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        start(install);
+        const int listsBefore = frm_menu->cmb_dist->count();
+        frm_menu->showPage(frm_menu->p_base);
+        frm_menu->edt_sito_ente->setText(QStringLiteral("www.scuola.example"));
+        frm_menu->setFieldText(field, text);
+        m_prompter->clear();
+        frm_menu->bbt_filtriClick();
+        QCOMPARE(m_prompter->texts(), QStringList{message});
+        core::EnteRecord record;
+        QVERIFY(core::readEnte(*dm, &record));
+        dm->t_ente.close();
+        QCOMPARE(record[10].value_or(QString()) == QStringLiteral("www.scuola.example"), saved);
+        QCOMPARE(frm_menu->cmb_dist->count(), listsBefore);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_base);
+    }
+
+    void equalDatesAreAPeriod()
+    {
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        start(install);
+        frm_menu->mke_dadata->setText(QStringLiteral("10/05/2008"));
+        frm_menu->mke_adata->setText(QStringLiteral("10/05/2008"));
+        m_prompter->clear();
+        QVERIFY(frm_menu->bbt_filtriClick());
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(frm_menu->periodo_da, QDate(2008, 5, 10));
+        QCOMPARE(frm_menu->periodo_a, QDate(2008, 5, 10));
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+    }
+
+    void dateFieldsAndSpinButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("up over the year") << "SpinButton1Up" << "31/12/2008" << "01/01/2009" << "";
+        QTest::newRow("down to a leap day")
+            << "SpinButton2Down" << "01/03/2008" << "29/02/2008" << "";
+        QTest::newRow("empty stays empty") << "SpinButton1Down" << "" << "  /  /    " << "";
+        QTest::newRow("not a date") << "SpinButton2Up" << "31/02/2008" << "31/02/2008"
+                                    << "31/02/2008 non è una data valida!";
+    }
+
+    void dateFieldsAndSpinButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QFETCH(QString, error);
+        start({});
+        frm_menu->showPage(frm_menu->p_base);
+        QLineEdit *field = button.startsWith(QLatin1String("SpinButton1")) ? frm_menu->mke_dadata
+                                                                            : frm_menu->mke_adata;
+        field->setText(text);
+        m_prompter->clear();
+        auto *spin = frm_menu->findChild<QToolButton *>(button);
+        QVERIFY(spin);
+        QTest::mouseClick(spin, Qt::LeftButton);
+        QCOMPARE(field->displayText(), result);
+        QCOMPARE(m_prompter->texts(), error.isEmpty() ? QStringList() : QStringList{error});
+    }
+
+    void leavingADateFieldChecksIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a real date") << "29022008" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("no such day") << "31022008" << "31/02/2008 non è una data valida!";
+        QTest::newRow("half typed") << "1205" << "12/05/     non è una data valida!";
+        QTest::newRow("month 13") << "01132008" << "01/13/2008 non è una data valida!";
+    }
+
+    void leavingADateFieldChecksIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        start({});
+        frm_menu->showPage(frm_menu->p_base);
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        frm_menu->mke_adata->clear();
+        frm_menu->mke_adata->setFocus(Qt::TabFocusReason);
+        frm_menu->mke_adata->setCursorPosition(0);
+        QTest::keyClicks(frm_menu->mke_adata, typed);
+        m_prompter->clear();
+        QTest::keyClick(frm_menu->mke_adata, Qt::Key_Tab);
+        QVERIFY(!frm_menu->mke_adata->hasFocus());
+        QCOMPARE(m_prompter->texts(), error.isEmpty() ? QStringList() : QStringList{error});
+        if (!error.isEmpty())
+            QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+    }
+
+    void wholeYearAndArrowKeys()
+    {
+        start({});
+        frm_menu->showPage(frm_menu->p_base);
+        QTest::mouseClick(frm_menu->sbt_tutto_anno, Qt::LeftButton);
+        const QString year = QString::number(QDate::currentDate().year());
+        QCOMPARE(frm_menu->mke_dadata->text(), QStringLiteral("01/01/") + year);
+        QCOMPARE(frm_menu->mke_adata->text(), QStringLiteral("31/12/") + year);
+        frm_menu->mke_adata->setFocus();
+        QTest::keyClick(frm_menu->mke_adata, Qt::Key_Up);
+        QCOMPARE(frm_menu->mke_adata->text(),
+                 QStringLiteral("01/01/") + QString::number(year.toInt() + 1));
+    }
+
+    void pageChangeRules()
+    {
+        start({});
+        clickList(3);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+
+        // A cumulation in progress keeps the orders page, and the list tabs stay.
+        m_prompter->clear();
+        frm_menu->rdb_cumsi->setChecked(true);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_base);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Operazione di cumulo in corso su \"Dazeroziza "
+                                            "ordinari\"!!! Disattivarlo prima di cambiare pannello!")});
+        QVERIFY(frm_menu->isPageTabVisible(frm_menu->p_eledist));
+        QVERIFY(frm_menu->isPageTabVisible(frm_menu->p_dist));
+        frm_menu->rdb_cumno->setChecked(true);
+
+        // Back on the base settings, the lists must be loaded again.
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_base);
+        QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_eledist));
+        QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_dist));
+
+        // The reason width is never left below 160 on the services page.
+        frm_menu->edt_dim_caus->setText(QStringLiteral("100"));
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_servizi);
+        QCOMPARE(frm_menu->edt_dim_caus->text(), QStringLiteral("440"));
+        frm_menu->edt_dim_caus->setText(QStringLiteral("160"));
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_servizi);
+        QCOMPARE(frm_menu->edt_dim_caus->text(), QStringLiteral("160"));
+    }
+
+    void reasonWidth_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "" << "Nessun valore indicato!" << "" << "";
+        QTest::newRow("159") << "159" << "Il valore non può essere inferiore a 160!!!" << "440"
+                             << "";
+        QTest::newRow("160") << "160" << "Larghezza impostata correttamente!" << "160" << "160";
+    }
+
+    void reasonWidth()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        start({});
+        frm_menu->edt_dim_caus->setText(width);
+        m_prompter->clear();
+        QTest::mouseClick(frm_menu->SpeedButton4, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts(), QStringList{message});
+        QCOMPARE(frm_menu->edt_dim_caus->text(), field);
+        const QStringList prefs = core::readLines(paths().preferencesFile());
+        QCOMPARE(core::lineAt(prefs, 8), stored);
+        QCOMPARE(core::lineAt(prefs, 0), kPostal);
+    }
+
+    void preferencesRestored()
+    {
+        Install install;
+        install.preferences = {kPostal, QStringLiteral("1"), QString(), QString(), QString(),
+                               QString(), QString(), QString(), QStringLiteral("300"), QString(),
+                               QStringLiteral("S")};
+        start(install);
+        QVERIFY(frm_menu->rdb_note->isChecked());
+        QCOMPARE(frm_menu->edt_dim_caus->text(), QStringLiteral("300"));
+        QCOMPARE(frm_menu->sbt_meno->text(),
+                 QStringLiteral("Disattiva possibilità di sottrarre Euro"));
+        QVERIFY(frm_menu->edt_meno->isVisibleTo(frm_menu->p_eledist));
+        QVERIFY(frm_menu->lbl_meno2->isVisibleTo(frm_menu->p_eledist));
+        // Stored again with the note source.
+        QCOMPARE(core::lineAt(core::readLines(paths().preferencesFile()), 1), QStringLiteral("1"));
+
+        // The switch turns the deduction off, after its question.
+        m_prompter->clear();
+        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        QTest::mouseClick(frm_menu->sbt_meno, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts(), QStringList({QStringLiteral("Confermi operazione?"),
+                                                   QStringLiteral("Operazione eseguita correttamente.")}));
+        QCOMPARE(core::lineAt(core::readLines(paths().preferencesFile()), 10), QString());
+        QVERIFY(!frm_menu->edt_meno->isVisibleTo(frm_menu->p_eledist));
+        QCOMPARE(frm_menu->sbt_meno->text(), QStringLiteral("Attiva possibilità di sottrarre Euro"));
+    }
+
+    void storingCredentialsEndsTheProgram()
+    {
+        start({});
+        frm_menu->showPage(frm_menu->p_servizi);
+        frm_menu->edt_user_sissi->setText(QStringLiteral("nuovo"));
+        frm_menu->edt_pw_sissi->setText(QStringLiteral("segreto'1"));
+        m_prompter->clear();
+        QTest::mouseClick(frm_menu->BitBtn6, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts().last(),
+                 QStringLiteral("User Name e Password modificati correttamente. Riaccedere al "
+                                "programma!"));
+        QVERIFY(!m_prompter->texts().contains(QStringLiteral("Uscire dal programma?")));
+        QVERIFY(!frm_menu->isVisible());
+        core::EnteRecord record;
+        QVERIFY(core::readEnte(*dm, &record));
+        dm->t_ente.close();
+        QCOMPARE(orders::credentialsOf(record, false).user, QStringLiteral("nuovo"));
+        QCOMPARE(orders::credentialsOf(record, false).password, QStringLiteral("segreto'1"));
+    }
+
+    void storingIncompleteCredentialsKeepsTheProgram()
+    {
+        start({});
+        frm_menu->edt_pw_argo->clear();
+        m_prompter->clear();
+        QTest::mouseClick(frm_menu->BitBtn6, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Indicare User e Password di connessione interfaccia!")});
+        QVERIFY(frm_menu->isVisible());
+    }
+
+    // --- Keyboard and assistive technology ------------------------------------------------------
+
+    void fieldsAreNamedByTheirCaptions()
+    {
+        start({});
+        const QList<QWidget *> fields = {frm_menu->edt_denom,      frm_menu->edt_indir,
+                                         frm_menu->edt_com_ente,   frm_menu->edt_cap_ente,
+                                         frm_menu->edt_pr_ente,    frm_menu->edt_cf_ente,
+                                         frm_menu->edt_cm_ente,    frm_menu->edt_tel_ente,
+                                         frm_menu->edt_fax_ente,   frm_menu->edt_mail_ente,
+                                         frm_menu->edt_sito_ente,  frm_menu->mke_dadata,
+                                         frm_menu->mke_adata,      frm_menu->edt_dim_caus,
+                                         frm_menu->edt_user_argo,  frm_menu->edt_pw_argo,
+                                         frm_menu->edt_user_sissi, frm_menu->edt_pw_sissi,
+                                         frm_menu->edt_meno,       frm_menu->cmb_dist};
+        const QList<QLabel *> labels = frm_menu->findChildren<QLabel *>();
+        for (QWidget *field : fields) {
+            QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
+            const bool hasBuddy = std::any_of(labels.begin(), labels.end(),
+                                              [field](QLabel *l) { return l->buddy() == field; });
+            QVERIFY2(hasBuddy, qPrintable(field->objectName()));
+        }
+        QCOMPARE(frm_menu->edt_denom->accessibleName(), QStringLiteral("Denominazione"));
+        QCOMPARE(frm_menu->mke_dadata->accessibleName(),
+                 QStringLiteral("Visualizza elenco distinte da data"));
+        for (QWidget *widget : frm_menu->findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(widget)
+                                 || qobject_cast<QComboBox *>(widget)
+                                 || qobject_cast<QLineEdit *>(widget)
+                                 || qobject_cast<QTableView *>(widget);
+            // Parts of a list or grid are named by it.
+            if (!control || qobject_cast<QComboBox *>(widget->parentWidget())
+                || qobject_cast<QAbstractItemView *>(widget->parentWidget()))
+                continue;
+            const QString name = widget->accessibleName().isEmpty()
+                                     ? widget->property("text").toString()
+                                     : widget->accessibleName();
+            QVERIFY2(!name.trimmed().isEmpty(),
+                     qPrintable(widget->objectName() + QLatin1Char(' ')
+                                + QLatin1String(widget->metaObject()->className())
+                                + QLatin1Char(' ') + widget->parentWidget()->objectName()));
+        }
+    }
+
+    void tabOrderFollowsThePage()
+    {
+        start({});
+        frm_menu->showPage(frm_menu->p_base);
+        frm_menu->pnl_sissi->show();
+        const QStringList expected = {
+            "edt_denom",     "edt_indir",     "edt_com_ente", "edt_cap_ente",  "edt_pr_ente",
+            "edt_cf_ente",   "edt_cm_ente",   "edt_tel_ente", "edt_fax_ente",  "edt_mail_ente",
+            "edt_sito_ente", "cmb_connect",   "cmb_conto",    "rdb_ccb",       "mke_dadata",
+            "SpinButton1Up", "SpinButton1Down", "mke_adata",  "SpinButton2Up", "SpinButton2Down",
+            "sbt_tutto_anno", "bbt_filtri"};
+        QStringList chain;
+        QWidget *w = frm_menu->edt_denom;
+        for (int i = 0; i < 200 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain()) {
+            if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled())
+                continue;
+            if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            if (w->objectName() == QLatin1String("rdb_note") && !w->hasFocus()
+                && !static_cast<QRadioButton *>(w)->isChecked())
+                continue; // one stop for a group of radio buttons: the chosen one
+            chain << w->objectName();
+        }
+        QCOMPARE(chain, expected);
+    }
+
+    void typedNumberField_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("point becomes comma") << false << "12.5" << "12,5";
+        QTest::newRow("one separator only") << false << "1,2,3" << "1,23";
+        QTest::newRow("letters refused") << false << "1a2Eb" << "12E";
+        QTest::newRow("signs") << false << "-+1" << "-+1";
+        QTest::newRow("whole: no separator") << true << "12,5e" << "125";
+    }
+
+    void typedNumberField()
+    {
+        QFETCH(bool, whole);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QWidget window;
+        auto *field = new TEditTyped(whole ? TEditTyped::Kind::WholeNumber : TEditTyped::Kind::Number,
+                                     &window);
+        auto *next = new QLineEdit(&window);
+        window.show();
+        field->setFocus();
+        QTest::keyClicks(field, keys);
+        QCOMPARE(field->text(), text);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), text.chopped(1));
+        QApplication::clipboard()->setText(QStringLiteral("9x"));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), text.chopped(1));
+        QApplication::clipboard()->setText(QStringLiteral("9"));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), text.chopped(1) + QLatin1Char('9'));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(next->hasFocus());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
