@@ -17,7 +17,10 @@ public:
     {
         QMessageBox box(parent);
         box.setWindowTitle(titleOf(kind));
-        box.setText(text);
+        // Messages break their lines with a bare carriage return; the box shows them as lines.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                        .replace(QLatin1Char('\r'), QLatin1Char('\n')));
         switch (kind) {
         case Kind::Information:
             box.setIcon(QMessageBox::Information);

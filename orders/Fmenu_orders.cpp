@@ -48,6 +48,13 @@ QTableView *grid(const char *name, const QString &accessibleName)
     return view;
 }
 
+// Opens a dataset under the hourglass cursor, which is gone again before any message.
+bool openBusy(data::Dataset &dataset)
+{
+    core::BusyCursor busy;
+    return dataset.open();
+}
+
 // Runs an operation on every key press and release in a grid, after the grid has moved.
 class GridKeys : public QObject
 {
@@ -269,14 +276,17 @@ void Tfrm_menu::cmb_connectClick()
 
     data::Connection &connection = argo ? dm->db_argo : dm->db_sissi;
     if (!connection.isOpen()) {
-        core::BusyCursor busy;
+        // The hourglass while connecting; the normal cursor again before any message.
+        auto busy = std::make_optional<core::BusyCursor>();
         const orders::ConnectResult result = orders::connectProduct(connection, argo, credentials);
         if (!result.connected) {
+            busy.reset();
             core::showWarning(this, orders::connectionWarning(argo, result.error));
             return;
         }
         if (!argo && !orders::readAccountingYear(*dm, lbl_scuola, lbl_anno_attuale, mke_dadata,
                                                  mke_adata)) {
+            busy.reset();
             core::showError(this, dm->t_op.lastError());
             return;
         }
@@ -287,12 +297,7 @@ void Tfrm_menu::cmb_connectClick()
     dm->q_conto.setConnection(&connection);
     dm->q_conto.setStatement(argo ? orders::argoPaymentModesStatement()
                                   : orders::sissiPaymentModesStatement(lbl_scuola->text()));
-    bool ok = false;
-    {
-        core::BusyCursor busy;
-        ok = dm->q_conto.open();
-    }
-    if (!ok) {
+    if (!openBusy(dm->q_conto)) {
         core::showError(this, dm->q_conto.lastError());
         return;
     }
@@ -340,12 +345,11 @@ void Tfrm_menu::rdb_ccbClick()
 
 bool Tfrm_menu::loadLists()
 {
-    core::BusyCursor busy;
     if (cmb_connect->currentText() == kArgo) {
         dm->q_argo.close();
         dm->q_argo.setConnection(&dm->db_argo);
         dm->q_argo.setStatement(orders::argoListsStatement(mke_adata->displayText().mid(6, 4)));
-        if (!dm->q_argo.open()) {
+        if (!openBusy(dm->q_argo)) {
             core::showError(this, dm->q_argo.lastError());
             return false;
         }
@@ -364,7 +368,7 @@ bool Tfrm_menu::loadLists()
     dm->q_dist.close();
     dm->q_dist.setConnection(&dm->db_sissi);
     dm->q_dist.setStatement(orders::sissiListsStatement(periodo_da, periodo_a));
-    const bool ok = dm->q_dist.open();
+    const bool ok = openBusy(dm->q_dist);
     distModel->reset();
     if (!ok) {
         core::showError(this, dm->q_dist.lastError());
@@ -432,11 +436,10 @@ void Tfrm_menu::dbg_distCellClick()
         return;
 
     // The total of the whole list, whatever the payment mode and without the deduction.
-    core::BusyCursor busy;
     dm->q_distp.close();
     dm->q_distp.setConnection(&dm->db_sissi);
     dm->q_distp.setStatement(orders::sissiListTotalStatement(list));
-    if (!dm->q_distp.open()) {
+    if (!openBusy(dm->q_distp)) {
         core::showError(this, dm->q_distp.lastError());
         return;
     }
@@ -471,16 +474,13 @@ void Tfrm_menu::sbt_mand_argoClick()
 bool Tfrm_menu::showOrders(const QString &statement, bool argo)
 {
     data::Dataset &q_op = dm->q_op;
-    {
-        core::BusyCursor busy;
-        q_op.close();
-        q_op.setStatement(statement);
-        const bool ok = q_op.open();
-        opModel->reset();
-        if (!ok) {
-            core::showError(this, q_op.lastError());
-            return false;
-        }
+    q_op.close();
+    q_op.setStatement(statement);
+    const bool ok = openBusy(q_op);
+    opModel->reset();
+    if (!ok) {
+        core::showError(this, q_op.lastError());
+        return false;
     }
     opModel->setCaptions(orders::orderColumnCaptions(argo));
     dbg_op->show();

@@ -196,7 +196,7 @@ Driver=SQLite3
 Database=$(svc_sqlite_uri "$bil")
 Timeout=2000
 NoCreat=1
-Tracefile=$dir/bilancio-trace.log
+$([ -z "${SVC_ODBC_TRACE:-}" ] || echo "Tracefile=$dir/bilancio-trace.log")
 
 [Alunni]
 Description=Corvallo stand-in (ARGO Alunni, SQLite)
@@ -330,6 +330,8 @@ svc_fb_create_db() {
 # svc_start_all: run folder, stand-ins, PostgreSQL, ODBC sources, Firebird server. Sets
 # SVC_RUN and SVC_PG_PORT; svc_export_test_env then exports the tests' variables.
 svc_start_all() {
+    # The tests read what the ARGO driver was sent from its trace.
+    SVC_ODBC_TRACE=1
     svc_make_run_dir
     svc_log "run folder $SVC_RUN"
     svc_generate "$SVC_RUN/standins/sql" >/dev/null || return 1
