@@ -112,6 +112,7 @@ QString mainWindowStyle()
         "QRadioButton, QCheckBox { color: white; font-weight: bold; }"
         "QTabBar::tab { font-weight: bold; padding: 6px 14px; }"
         "QLineEdit, QComboBox, QTableView { color: black; background: white; }"
+        "QLineEdit { lineedit-password-character: 42; }"
         "QLineEdit:disabled { background: #d8d8d8; }");
 }
 

@@ -378,6 +378,7 @@ bool Tfrm_menu::loadLists()
     distModel->setCaptions({QStringLiteral("Esercizio"), QStringLiteral("NumeroDistinta"),
                             QStringLiteral("DataDistinta"), QStringLiteral("ID"),
                             QStringLiteral("Prog")});
+    dbg_dist->resizeColumnsToContents();
     if (!dm->q_dist.isEmpty())
         dbg_dist->setCurrentIndex(distModel->index(0, 0));
     return true;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the SQL of the accounting stand-in databases.
 
-    python3 standins/generate.py --out DIR [--orders N] [--year Y] [--seed S]
+    python3 standins/generate.py --out DIR [--orders N] [--big-list N] [--year Y] [--seed S]
 
 DIR receives one file per database, each holding schema and data:
     sissi.sql     PostgreSQL, schema "sissi", behind the data source SISSI
@@ -13,6 +13,8 @@ Load them with `psql -v ON_ERROR_STOP=1 -f sissi.sql` and `sqlite3 Bilancio.db <
 The output depends only on the arguments: the same arguments give byte-identical files.
 The hand-made lists of the first half of the year (README.md) keep their numbers, orders and
 values whatever --orders says; --orders only changes how many generated orders follow them.
+--big-list N adds, in SISSI and Bilancio, one more list after the generated ones (dated
+Y-12-12) holding N postal orders of creditors, for benchmarks; without it nothing changes.
 """
 
 import argparse
@@ -212,7 +214,7 @@ class Order:
 class DataSet:
     """One school's year of lists and orders, plus the last lists of the year before."""
 
-    def __init__(self, towns, school, year, n_orders, seed):
+    def __init__(self, towns, school, year, n_orders, seed, big_list=0):
         self.towns = towns
         self.school = school
         self.year = year
@@ -223,7 +225,7 @@ class DataSet:
         self.make_special_payees()
         self.make_pool_payees(60 if n_orders <= 500 else 300)
         self.make_previous_year()
-        self.make_year(n_orders)
+        self.make_year(n_orders, big_list)
         self.number_payees()
 
     # -- payees --------------------------------------------------------------------------------
@@ -422,6 +424,26 @@ class DataSet:
         return Order(payee, str(amount.quantize(Decimal("0.01"))), mode, account, notes,
                      rng.choice(REASONS))
 
+    def big_list_order(self):
+        """A postal order of a creditor, for the large list: every one is listed by SISSI's
+        orders statement; about one in fifty has a faulty account field."""
+        rng = self.rng
+        payee = rng.choice(self.creditors)
+        amount = Decimal(rng.choice((rng.randint(100, 9999), rng.randint(1000, 99999),
+                                     rng.randint(100, 5000) * 100))) / 100
+        account = payee.account
+        if rng.random() < 0.02:
+            account = rng.choice((None, "", "n.d.", "   "))
+        r = rng.random()
+        notes = None
+        if r < 0.25:
+            notes = "Versamento su c/c %s" % payee.account.strip()
+        elif r < 0.45:
+            notes = "Fattura n. %d del %d/%d/%d" % (
+                rng.randint(1, 999), rng.randint(1, 28), rng.randint(1, 12), self.year)
+        return Order(payee, str(amount.quantize(Decimal("0.01"))), POSTAL, account, notes,
+                     rng.choice(REASONS))
+
     def make_previous_year(self):
         """The last two lists of the year before, so a period may span the turn of the year."""
         p, y = self.p, self.year - 1
@@ -441,7 +463,7 @@ class DataSet:
         ]
         self.place_lists(y, lists, first_list=41, first_order=301)
 
-    def make_year(self, n_orders):
+    def make_year(self, n_orders, big_list=0):
         y = self.year
         specials = self.special_lists()
         n_special = sum(len(orders) for _, orders in specials)
@@ -458,6 +480,11 @@ class DataSet:
             offset = (span * i) // (len(sizes) - 1) if len(sizes) > 1 else 0
             day = start + dt.timedelta(days=offset)
             filler_lists.append((day, [self.filler_order() for _ in range(size)]))
+        if big_list > 0:
+            # After the generated lists, so that everything before it stays as it was.
+            self.creditors = [p for p in self.pool if p.tipo == "C"]
+            filler_lists.append((dt.date(y, 12, 12),
+                                 [self.big_list_order() for _ in range(big_list)]))
         self.place_lists(y, specials + filler_lists, first_list=1, first_order=1)
         # Orders issued in December and not yet sent in a list; the very last row of the
         # orders table therefore lies in this year.
@@ -658,9 +685,13 @@ def main(argv):
     ap.add_argument("--orders", type=int, default=None,
                     help="orders of the year in SISSI and Bilancio (default 240; 10000 for "
                          "benchmarks)")
+    ap.add_argument("--big-list", type=int, default=0, metavar="N",
+                    help="one more list of N postal orders in SISSI and Bilancio (default none)")
     ap.add_argument("--year", type=int, default=2026, help="financial year (default 2026)")
     ap.add_argument("--seed", type=int, default=1202, help="random seed (default 1202)")
     args = ap.parse_args(argv)
+    if args.big_list < 0:
+        ap.error("--big-list must not be negative")
     shown = [a for a in argv if not a.startswith("--out") and a != str(args.out)]
 
     towns = Towns(HERE / "comuni-istat.csv")
@@ -668,13 +699,14 @@ def main(argv):
     for db in ("sissi", "axsdb"):
         school = SCHOOLS[db]
         n = args.orders if (args.orders is not None and db == "sissi") else school["orders"]
+        big = args.big_list if db == "sissi" else 0
         seed = args.seed + school["seed_offset"]
-        ds = DataSet(towns, school, args.year, n, seed)
+        ds = DataSet(towns, school, args.year, n, seed, big)
         pupils = make_pupils(towns, school["pupils"], seed, school["town"])
         write_sissi(args.out / ("%s.sql" % db), towns, ds, pupils, shown)
         if db == "sissi":
             # ARGO holds the same school's year in its own tables.
-            argo_ds = DataSet(towns, school, args.year, n, seed)
+            argo_ds = DataSet(towns, school, args.year, n, seed, big)
             write_bilancio(args.out / "bilancio.sql", towns, argo_ds, shown)
             write_alunni(args.out / "alunni.sql", towns,
                          make_pupils(towns, school["pupils"], seed + 1, school["town"]), shown)

@@ -981,6 +981,20 @@ private slots:
         QVERIFY(frm_menu->isVisible());
     }
 
+    void helpFromButtonAndF1()
+    {
+        // No help file beside the program: both ways say so instead of failing silently.
+        start({});
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        m_prompter->clear();
+        QTest::mouseClick(frm_menu->SpeedButton5, Qt::LeftButton);
+        QTest::keyClick(frm_menu->cmb_conto, Qt::Key_F1);
+        const QString missing = QStringLiteral(
+            "Guida non disponibile: il file help.hlp non è presente nella cartella del programma.");
+        QCOMPARE(m_prompter->texts(), QStringList({missing, missing}));
+    }
+
     // --- Keyboard and assistive technology ------------------------------------------------------
 
     void fieldsAreNamedByTheirCaptions()
@@ -1002,6 +1016,14 @@ private slots:
             const bool hasBuddy = std::any_of(labels.begin(), labels.end(),
                                               [field](QLabel *l) { return l->buddy() == field; });
             QVERIFY2(hasBuddy, qPrintable(field->objectName()));
+        }
+        // The credentials show a "*" for every character.
+        for (QLineEdit *secret : {frm_menu->edt_user_argo, frm_menu->edt_pw_argo,
+                                  frm_menu->edt_user_sissi, frm_menu->edt_pw_sissi}) {
+            QCOMPARE(secret->echoMode(), QLineEdit::Password);
+            QCOMPARE(secret->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                secret),
+                     int('*'));
         }
         QCOMPARE(frm_menu->edt_denom->accessibleName(), QStringLiteral("Denominazione"));
         QCOMPARE(frm_menu->mke_dadata->accessibleName(),

@@ -329,12 +329,16 @@ svc_fb_create_db() {
 
 # svc_start_all: run folder, stand-ins, PostgreSQL, ODBC sources, Firebird server. Sets
 # SVC_RUN and SVC_PG_PORT; svc_export_test_env then exports the tests' variables.
+# SVC_GENERATE_OPTIONS, when set, holds extra options of standins/generate.py, separated by
+# blanks (e.g. "--big-list 10000" for the benchmarks); unset, the stand-ins are the tests' own.
 svc_start_all() {
     # The tests read what the ARGO driver was sent from its trace.
     SVC_ODBC_TRACE=1
     svc_make_run_dir
     svc_log "run folder $SVC_RUN"
-    svc_generate "$SVC_RUN/standins/sql" >/dev/null || return 1
+    local -a generate_options=()
+    read -r -a generate_options <<<"${SVC_GENERATE_OPTIONS:-}"
+    svc_generate "$SVC_RUN/standins/sql" "${generate_options[@]}" >/dev/null || return 1
     svc_sqlite_make "$SVC_RUN/standins/sql/bilancio.sql" "$SVC_RUN/standins/Bilancio.db" || return 1
     svc_sqlite_make "$SVC_RUN/standins/sql/alunni.sql" "$SVC_RUN/standins/Alunni.db" || return 1
     svc_pg_start "$SVC_RUN/pg" || return 1
