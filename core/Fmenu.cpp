@@ -102,7 +102,7 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
     p_base = named(buildBasePage(), "p_base");
     p_eledist = named(buildListsPage(), "p_eledist");
     p_dist = named(buildOrdersPage(), "p_dist");
-    p_alunni = named(new QWidget, "p_alunni");
+    p_alunni = named(buildGenericPage(), "p_alunni");
     p_servizi = named(buildServicesPage(), "p_servizi");
     const QStyle::StandardPixmap icons[] = {QStyle::SP_FileDialogDetailedView,
                                             QStyle::SP_FileDialogListView,
@@ -127,6 +127,9 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
     connect(pgc_tiposta, &QTabWidget::currentChanged, this, [this] {
         if (!m_programSwitch)
             pgc_tipostaChange();
+        // The generic fields start empty every time their page is shown.
+        if (pgc_tiposta->currentWidget() == p_alunni)
+            p_alunniShow();
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -153,6 +156,7 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
     connect(help, &QShortcut::activated, this, &Tfrm_menu::SpeedButton5Click);
 
     connectOrders();
+    connectGeneric();
 }
 
 Tfrm_menu::~Tfrm_menu() = default;

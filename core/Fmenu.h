@@ -112,6 +112,30 @@ public:
     QGroupBox *pnl_cumulo;
     QComboBox *edt_caus_cum;
 
+    // Print buttons of the orders page.
+    QPushButton *bbt_a4;
+    QPushButton *bbt_2;
+    QPushButton *bbt_3;
+
+    // Generic slips page: the eight generic fields, list files, print buttons.
+    QLabel *lbl_generici;
+    TEditTyped *edt_cc;
+    TEditTyped *edt_importo;
+    QLineEdit *edt_dest;
+    QLineEdit *edt_causale;
+    QLineEdit *edt_mitt;
+    QLineEdit *edt_via;
+    TEditTyped *edt_cap;
+    QLineEdit *edt_citta;
+    QPushButton *BitBtn3;
+    QPushButton *bbt_pul_gen;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+    QPushButton *BitBtn4;
+    QPushButton *BitBtn5;
+    // The list file last opened or saved in this run, proposed by the save dialog.
+    QString listFileName;
+
     // Servizi.
     QPushButton *SpeedButton5;
     QPushButton *sbt_meno;
@@ -178,6 +202,23 @@ public:
     void sbt_mand_argoClick();
     void cmb_distClick();
 
+    // --- Print settings: opening the window for a layout (printing/) ---
+    void bbt_2Click();
+    void bbt_3Click();
+    void bbt_a4Click();
+
+    // --- Generic slips (generic/) ---
+    void p_alunniShow();
+    void bbt_pul_genClick();
+    void edt_importoExit();
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void BitBtn2Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    // The folder the list-file dialogs open in.
+    QString listFolder() const;
+
     // Paths of the preference files under the data root.
     QString preferencesPath() const;
     QString marginsPath() const;
@@ -197,6 +238,11 @@ private:
     QWidget *buildListsPage();
     QWidget *buildOrdersPage();
     void connectOrders();
+    // In generic/.
+    QWidget *buildGenericPage();
+    void connectGeneric();
+    // In printing/: opens the print-settings window for a layout.
+    void openPrintSettings(const QString &layout);
     // Loads the orders statement into q_op, checks and totals them, marks the faulty rows and
     // shows the outcome; shared by SISSI/AXIOS and ARGO.
     bool showOrders(const QString &statement, bool argo);

@@ -13,8 +13,12 @@ TEditTyped::TEditTyped(Kind kind, QWidget *parent) : QLineEdit(parent), m_kind(k
 
 QChar TEditTyped::accepted(QChar typed, const QString &currentText) const
 {
-    if (typed.isDigit() && typed.unicode() < 128)
+    if (typed >= u'0' && typed <= u'9')
         return typed;
+    if (m_kind == Kind::Digits)
+        return {};
+    if (m_kind == Kind::Amount)
+        return typed == u'.' || typed == u',' ? QChar(u',') : QChar();
     if (typed == u'+' || typed == u'-')
         return typed;
     if (m_kind == Kind::WholeNumber)

@@ -4,14 +4,20 @@
 
 // The edit field of amounts, margins, counts and widths. Of kind Number it takes digits, "+",
 // "-", "E", "e" and one decimal separator (a typed "." or "," enters as ","); of kind
-// WholeNumber digits and signs only. Backspace and the editing keys work as usual, Enter moves
+// WholeNumber digits and signs only; of kind Amount digits and "," (the amount check judges the
+// decimals); of kind Digits digits only. Backspace and the editing keys work as usual, Enter moves
 // to the next field, and any other character is refused with a beep. Pasted text gets in only
 // when every character would have been accepted typed.
 class TEditTyped : public QLineEdit
 {
     Q_OBJECT
 public:
-    enum class Kind { Number, WholeNumber };
+    enum class Kind {
+        Number,      // digits, signs, exponent, one decimal separator
+        WholeNumber, // digits and signs
+        Amount,      // digits and the decimal comma (a typed "." enters as ",")
+        Digits,      // digits only
+    };
 
     explicit TEditTyped(Kind kind = Kind::Number, QWidget *parent = nullptr);
 

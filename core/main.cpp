@@ -4,6 +4,8 @@
 #include "core/Fdm.h"
 #include "core/Fmenu.h"
 #include "core/prompter.h"
+#include "printing/Fstampe.h"
+#include "printing/Fstampe2.h"
 
 #include <QApplication>
 
@@ -29,6 +31,8 @@ int main(int argc, char *argv[])
     frm_avvio = new Tfrm_avvio;
     dm = new Tdm;
     frm_menu = new Tfrm_menu;
+    frm_stampe = new Tfrm_stampe(frm_menu);
+    frm_stampe2 = new Tfrm_stampe2;
 
     QObject::connect(&guard, &InstanceGuard::raiseRequested, [] {
         bringToFront(frm_menu->isVisible() ? static_cast<QWidget *>(frm_menu) : frm_avvio);
@@ -37,7 +41,8 @@ int main(int argc, char *argv[])
     frm_avvio->show();
     const int status = app.exec();
 
-    delete frm_menu;
+    delete frm_stampe2;
+    delete frm_menu; // and frm_stampe with it
     delete dm;
     delete frm_avvio;
     return status;

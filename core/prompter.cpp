@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace core {
@@ -60,9 +61,11 @@ public:
         return QFileDialog::getSaveFileName(parent, title, dir, filter);
     }
 
-    bool printDialog(QWidget *parent, QPrinter *printer) override
+    bool printDialog(QWidget *parent, QPrinter *printer, int pages) override
     {
         QPrintDialog dialog(printer, parent);
+        if (pages > 0)
+            dialog.setMinMax(1, pages);
         return dialog.exec() == QDialog::Accepted;
     }
 };
@@ -123,6 +126,8 @@ bool confirm(QWidget *parent, const QString &text)
 {
     return prompter().message(parent, Prompter::Kind::Confirmation, text) == Prompter::Answer::Yes;
 }
+
+void Prompter::choosePrinter(QPrinter *) {}
 
 BusyCursor::BusyCursor()
 {

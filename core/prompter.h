@@ -24,8 +24,12 @@ public:
                                  const QString &filter) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &title, const QString &dir,
                                  const QString &filter) = 0;
-    // The printer dialog: true when the user accepted it.
-    virtual bool printDialog(QWidget *parent, QPrinter *printer) = 0;
+    // The printer dialog: true when the user accepted it. pages: the pages prepared, offered as
+    // the page range (0: no range).
+    virtual bool printDialog(QWidget *parent, QPrinter *printer, int pages = 0) = 0;
+    // Where a printer's pages go, asked of every printer before it is used: the default leaves
+    // the system's default printer; a test sends the pages to a PDF file.
+    virtual void choosePrinter(QPrinter *printer);
 
     static QString titleOf(Kind kind);
 };

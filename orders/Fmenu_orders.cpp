@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -222,6 +223,19 @@ QWidget *Tfrm_menu::buildOrdersPage()
     ordersLayout->addLayout(total);
     layout->addWidget(pnl_mand, 1);
 
+    auto *prints = new QHBoxLayout;
+    bbt_a4 = named(new QPushButton(QStringLiteral("2 Dazeroziza su foglio (A4)")), "bbt_a4");
+    bbt_2 = named(new QPushButton(QStringLiteral("Bollettino a 2 sez.(singolo)")), "bbt_2");
+    bbt_3 = named(new QPushButton(QStringLiteral("Bollettino a 3 sez.(singolo)")), "bbt_3");
+    prints->addStretch(1);
+    for (QPushButton *button : {bbt_a4, bbt_2, bbt_3}) {
+        button->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+        button->setAutoDefault(false);
+        prints->addWidget(button);
+    }
+    prints->addStretch(1);
+    layout->addLayout(prints);
+
     pnl_cumulo = named(new QGroupBox, "pnl_cumulo");
     auto *reasonLayout = new QHBoxLayout(pnl_cumulo);
     edt_caus_cum = named(new QComboBox, "edt_caus_cum");
@@ -246,6 +260,9 @@ void Tfrm_menu::connectOrders()
     new GridKeys(dbg_dist, [this] { dbg_distCellClick(); });
     connect(sbt_mand_argo, &QPushButton::clicked, this, &Tfrm_menu::sbt_mand_argoClick);
     connect(cmb_dist, &QComboBox::activated, this, &Tfrm_menu::cmb_distClick);
+    connect(bbt_a4, &QPushButton::clicked, this, &Tfrm_menu::bbt_a4Click);
+    connect(bbt_2, &QPushButton::clicked, this, &Tfrm_menu::bbt_2Click);
+    connect(bbt_3, &QPushButton::clicked, this, &Tfrm_menu::bbt_3Click);
     rdb_ccbClick();
 }
 

@@ -6,7 +6,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QAction>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextLayout>
@@ -562,9 +564,28 @@ RunResult Report::preview(QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     setupPrinter(printer);
+    if (printerSetup)
+        printerSetup(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     if (!m_title.isEmpty())
         dialog.setWindowTitle(m_title);
+    // The print button of the preview: named, and through the report's own printer dialog when
+    // it has one.
+    for (QAction *action : dialog.findChildren<QAction *>()) {
+        if (action->text().remove(u'&') != QLatin1String("Print"))
+            continue;
+        action->setObjectName(QStringLiteral("previewPrint"));
+        if (printDialog) {
+            action->disconnect(&dialog);
+            QObject::connect(action, &QAction::triggered, &dialog, [this, &dialog, &printer] {
+                if (!printDialog(printer))
+                    return;
+                if (auto *widget = dialog.findChild<QPrintPreviewWidget *>())
+                    widget->print();
+                dialog.accept();
+            });
+        }
+    }
     RunResult shown;
     RunResult printed;
     bool toPaper = false;

@@ -221,6 +221,11 @@ public:
     // preview that was only looked at, nor after prepare().
     std::function<void()> afterPrint;
 
+    // Given every printer the report makes for itself (the preview's) before it is used: where
+    // the pages go. Unset: the system's default printer.
+    std::function<void(QPrinter &printer)> printerSetup;
+    // The printer dialog of the preview's print button; true to print. Unset: Qt's own.
+    std::function<bool(QPrinter &printer)> printDialog;
     // The next band goes to a new page (called in afterBand; in beforeBand it moves the band
     // being composed). Ignored on a page that has no band yet.
     void newPage() { m_breakPending = true; }

@@ -14,6 +14,7 @@
 #include "orders/accounting.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
+#include "tests/support/installation.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
@@ -31,169 +32,17 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-
-const QString kPostal = QStringLiteral("[3] versamento su c/c postale");
-
-// What a data source was sent after a point in its log: PostgreSQL's statement log for
-// SISSI/AXIOS, the SQLite driver's trace for ARGO.
-class SentLog
-{
-public:
-    explicit SentLog(const QString &path) : m_path(path) { mark(); }
-    void mark() { m_offset = QFileInfo(m_path).size(); }
-    QString sinceMark() const
-    {
-        const QByteArray all = readAll(m_path);
-        return QString::fromUtf8(all.mid(m_offset));
-    }
-    // PostgreSQL writes the lines after the first of a statement with a tab in front.
-    bool contains(const QString &statement) const
-    {
-        return sinceMark().replace(QStringLiteral("\n\t"), QStringLiteral("\n")).contains(statement);
-    }
-
-private:
-    QString m_path;
-    qint64 m_offset = 0;
-};
-
-struct Install
-{
-    QString interfaccia = QStringLiteral("Sissi/Axios");
-    QStringList folders = {QStringLiteral("SISSI"), QStringLiteral("Argo/Bilancio")};
-    QStringList preferences = {kPostal, QStringLiteral("2")}; // empty: no filid.orp
-    QString sissiPassword;                                    // empty: the right one
-    bool credentials = true;
-};
-
-} // namespace
+// Prepares the installation of a test and stops the test when it cannot.
+#define START(install)                                                                             \
+    QVERIFY2(m_install.start(install), qPrintable(m_install.error()))
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<ScriptedPrompter> m_prompter;
-    QString m_sissiUser, m_sissiPassword, m_argoUser, m_argoPassword;
-
-    QString root() const { return m_root->path() + QLatin1Char('/'); }
-    core::DataPaths paths() const { return core::DataPaths(root()); }
-
-    // An installation: folders, local database with its record, connection file, preferences;
-    // then the start-up action and the main window shown (its show operation runs).
-    void start(const Install &install)
-    {
-        m_root = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_root->isValid());
-        QVERIFY(QDir().mkpath(root() + QStringLiteral("Corvallo/Sys")));
-        QVERIFY(QDir().mkpath(root() + QStringLiteral("Corvallo/Database")));
-        for (const QString &folder : install.folders)
-            QVERIFY(QDir().mkpath(root() + folder));
-        auto quoted = [](const QString &text) {
-            return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''"))
-                   + QLatin1Char('\'');
-        };
-        QStringList values = {quoted(QStringLiteral("Istituto Comprensivo \"G. D'Annunzio\"")),
-                              quoted(QStringLiteral("Via Roma, 1")),
-                              quoted(QStringLiteral("Sant'Agata de' Goti")),
-                              quoted(QStringLiteral("82019")), quoted(QStringLiteral("BN")),
-                              quoted(QStringLiteral("80001230621")),
-                              quoted(QStringLiteral("BNIC85200V"))};
-        QString columns = QStringLiteral("denom, indir, comune, cap, pr, cf, cm, interfaccia");
-        values << quoted(install.interfaccia);
-        if (install.credentials) {
-            columns += QStringLiteral(", user_sissi, pw_sissi, user_argo, pw_argo");
-            values << quoted(m_sissiUser)
-                   << quoted(install.sissiPassword.isEmpty() ? m_sissiPassword
-                                                             : install.sissiPassword)
-                   << quoted(m_argoUser) << quoted(m_argoPassword);
-        }
-        const QString created = createLocalDatabase(paths().databaseFile(),
-                                                    {{columns, values.join(QStringLiteral(", "))}});
-        QVERIFY2(created.isEmpty(), qPrintable(created));
-        QVERIFY(writeAll(paths().connectionFile(), paths().databaseFile().toUtf8() + "\r\n"));
-        if (!install.preferences.isEmpty()) {
-            QString error;
-            QVERIFY2(core::writeLines(paths().preferencesFile(),
-                                      core::padPreferences(install.preferences), &error),
-                     qPrintable(error));
-        }
-        frm_avvio->setDataRoot(root());
-        QVERIFY(frm_avvio->prepareStart());
-        frm_menu->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frm_menu));
-    }
-
-    // The row of the lists grid that shows a list number.
-    int listRow(int number) const
-    {
-        for (int row = 0; row < dm->q_dist.recordCount(); ++row) {
-            if (dm->q_dist.valueAt(row, dm->q_dist.fieldIndex(QStringLiteral("NumeroDistinta")))
-                    .toInt()
-                == number)
-                return row;
-        }
-        return -1;
-    }
-
-    void clickList(int number)
-    {
-        const int row = listRow(number);
-        QVERIFY2(row >= 0, qPrintable(QStringLiteral("list %1 is not shown").arg(number)));
-        QTableView *grid = frm_menu->dbg_dist;
-        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
-        QVERIFY(cell.isValid());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    }
-
-    QStringList orderNumbers() const
-    {
-        QStringList numbers;
-        for (int row = 0; row < dm->q_op.recordCount(); ++row)
-            numbers << dm->q_op.valueAt(row, dm->q_op.fieldIndex(QStringLiteral("NumeroMandato")))
-                           .toString();
-        return numbers;
-    }
-
-    QStringList markedOrders() const
-    {
-        QStringList numbers;
-        const QModelIndexList rows = frm_menu->dbg_op->selectionModel()->selectedRows();
-        QList<int> sorted;
-        for (const QModelIndex &index : rows)
-            sorted << index.row();
-        std::sort(sorted.begin(), sorted.end());
-        for (int row : sorted)
-            numbers << dm->q_op.valueAt(row, dm->q_op.fieldIndex(QStringLiteral("NumeroMandato")))
-                           .toString();
-        return numbers;
-    }
-
-    QStringList items(QComboBox *combo) const
-    {
-        QStringList list;
-        for (int i = 0; i < combo->count(); ++i)
-            list << combo->itemText(i);
-        return list;
-    }
-
-    // A sum over the SISSI stand-in, asked independently of the program's statements.
-    QString sissiSum(const QString &where)
-    {
-        data::Connection connection(QStringLiteral("test-sum"));
-        if (!connection.openOdbc(orders::connectionString(orders::sissiConnectionPrefix(),
-                                                          m_sissiUser, m_sissiPassword)))
-            return QStringLiteral("connection failed: ") + connection.lastError();
-        data::Dataset sum(&connection, QStringLiteral("select sum(fdc_pag_imp) as s from "
-                                                      "sissi.tb_cnt_ord_pag where ")
-                                           + where);
-        if (!sum.open())
-            return sum.lastError();
-        const QString text = orders::formatCents(sum.asCents(QStringLiteral("s")).value_or(-1));
-        sum.close();
-        return text;
-    }
+    std::unique_ptr<ProgramObjects> m_program;
+    Installation m_install;
 
     QString faultyMessage(const QString &numbers) const
     {
@@ -254,34 +103,20 @@ private slots:
     void initTestCase()
     {
         REQUIRE_SERVICE(user, "CORVALLO_TEST_SISSI_USER");
-        REQUIRE_SERVICE(password, "CORVALLO_TEST_SISSI_PASSWORD");
         REQUIRE_SERVICE(argoUser, "CORVALLO_TEST_ARGO_USER");
-        REQUIRE_SERVICE(argoPassword, "CORVALLO_TEST_ARGO_PASSWORD");
-        m_sissiUser = user;
-        m_sissiPassword = password;
-        m_argoUser = argoUser;
-        m_argoPassword = argoPassword;
     }
 
     void init()
     {
         m_prompter = std::make_unique<ScriptedPrompter>();
-        printRequest() = PrintRequest();
-        frm_avvio = new Tfrm_avvio;
-        dm = new Tdm;
-        frm_menu = new Tfrm_menu;
+        m_program = std::make_unique<ProgramObjects>();
     }
 
     void cleanup()
     {
-        delete frm_menu;
-        delete dm;
-        delete frm_avvio;
-        frm_menu = nullptr;
-        dm = nullptr;
-        frm_avvio = nullptr;
+        m_program.reset();
         m_prompter.reset();
-        m_root.reset();
+        m_install = Installation();
     }
 
     // --- Opening --------------------------------------------------------------------------
@@ -290,7 +125,7 @@ private slots:
     {
         REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
         SentLog sent(pgLog);
-        start({});
+        START({});
         QCOMPARE(m_prompter->texts(), QStringList());
 
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
@@ -309,11 +144,11 @@ private slots:
         QCOMPARE(frm_menu->lbl_scuola->text(), QStringLiteral("BNIC85200V"));
         QCOMPARE(frm_menu->lbl_anno_attuale->text(), QStringLiteral("2026"));
         QCOMPARE(dm->db_sissi.dataSource(), QStringLiteral("SISSI"));
-        const QStringList modes = items(frm_menu->cmb_conto);
+        const QStringList modes = Installation::items(frm_menu->cmb_conto);
         QCOMPARE(modes.size(), 8);
-        QVERIFY(modes.contains(kPostal));
+        QVERIFY(modes.contains(kPostalMode));
         QVERIFY(modes.contains(QStringLiteral("[6] postagiro - bollettino premarcato")));
-        QCOMPARE(frm_menu->cmb_conto->currentText(), kPostal);
+        QCOMPARE(frm_menu->cmb_conto->currentText(), kPostalMode);
         QCOMPARE(frm_menu->lbl_mod_pag->text(), QStringLiteral("3"));
         QCOMPARE(frm_menu->interfaccia_attiva, QStringLiteral("Sissi/Axios"));
         QCOMPARE(frm_menu->periodo_da, QDate(2026, 1, 1));
@@ -330,7 +165,7 @@ private slots:
             previous = number;
             QCOMPARE(dm->q_dist.valueAt(row, 0).toString(), QStringLiteral("2026"));
         }
-        QCOMPARE(listRow(41), -1);
+        QCOMPARE(m_install.listRow(41), -1);
         QCOMPARE(frm_menu->dbg_dist->model()->headerData(1, Qt::Horizontal).toString(),
                  QStringLiteral("NumeroDistinta"));
 
@@ -346,8 +181,8 @@ private slots:
         QVERIFY(sent.contains(QStringLiteral("select * from tb_cnt_ord_pag")));
 
         // The preferences were stored again, the payment mode first.
-        const QStringList prefs = core::readLines(paths().preferencesFile());
-        QCOMPARE(core::lineAt(prefs, 0), kPostal);
+        const QStringList prefs = core::readLines(m_install.paths().preferencesFile());
+        QCOMPARE(core::lineAt(prefs, 0), kPostalMode);
         QCOMPARE(core::lineAt(prefs, 1), QStringLiteral("2"));
     }
 
@@ -359,7 +194,7 @@ private slots:
         QTest::newRow("no payment mode") << QStringList() << true << QStringList();
         // The stored interface cannot connect without them; the period stays unknown.
         QTest::newRow("no credentials")
-            << QStringList{kPostal, QStringLiteral("2")} << false
+            << QStringList{kPostalMode, QStringLiteral("2")} << false
             << QStringList{QStringLiteral("Verificare User Name e Password nella sezione SERVIZI...")};
     }
 
@@ -371,7 +206,7 @@ private slots:
         Install install;
         install.preferences = preferences;
         install.credentials = credentials;
-        start(install);
+        START(install);
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_base);
         QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_eledist));
         QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_dist));
@@ -387,15 +222,15 @@ private slots:
     void pickingAListLoadsItsPostalOrders()
     {
         REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
-        start({});
+        START({});
         SentLog sent(pgLog);
-        clickList(2);
+        QVERIFY(m_install.clickList(2));
 
         // Orders 13 to 19 are postal (20 is a bank transfer); 15, 16 and 17 have no account.
-        QCOMPARE(orderNumbers(), QStringList({"13", "14", "15", "16", "17", "18", "19"}));
+        QCOMPARE(m_install.orderNumbers(), QStringList({"13", "14", "15", "16", "17", "18", "19"}));
         QCOMPARE(m_prompter->texts(), QStringList{faultyMessage(QStringLiteral("15 - 16 - 17"))});
         QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Information);
-        QCOMPARE(markedOrders(), QStringList({"15", "16", "17"}));
+        QCOMPARE(m_install.markedOrders(), QStringList({"15", "16", "17"}));
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
         QCOMPARE(frm_menu->pgc_tiposta->tabText(frm_menu->pgc_tiposta->currentIndex()),
                  QStringLiteral("Dazeroziza ordinari   "));
@@ -412,10 +247,10 @@ private slots:
 
         // Totals: the postal orders, and the whole list whatever the mode.
         QCOMPARE(frm_menu->lbl_tot->text(),
-                 sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
+                 m_install.sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
                                          "fi_pag_num between 13 and 19")));
         QCOMPARE(frm_menu->lbl_tot_dist->text(),
-                 sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
+                 m_install.sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
                                          "fi_pag_num between 13 and 20")));
         QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("19"));
         QVERIFY(!frm_menu->lbl_cf->text().isEmpty());
@@ -437,7 +272,7 @@ private slots:
         // Changing the payment mode or the account source hides the orders.
         emit frm_menu->cmb_conto->activated(0);
         QVERIFY(!frm_menu->pnl_mand->isVisible());
-        clickList(2);
+        QVERIFY(m_install.clickList(2));
         QVERIFY(frm_menu->pnl_mand->isVisible());
         QTest::mouseClick(frm_menu->rdb_note, Qt::LeftButton);
         QVERIFY(!frm_menu->pnl_mand->isVisibleTo(frm_menu->p_dist));
@@ -449,29 +284,29 @@ private slots:
 
     void accountsInTheNotes()
     {
-        start({});
+        START({});
         frm_menu->rdb_note->click();
-        clickList(6);
+        QVERIFY(m_install.clickList(6));
         // 34 one account among one-digit day and month, 41 twelve digits, 43 amid accents;
         // 35 has a four-digit year too, 36 short runs only, 37 no digit, 38-40 null or blank,
         // 42 two candidate runs.
-        QCOMPARE(orderNumbers(),
+        QCOMPARE(m_install.orderNumbers(),
                  QStringList({"34", "35", "36", "37", "38", "39", "40", "41", "42", "43"}));
-        QCOMPARE(markedOrders(), QStringList({"35", "36", "37", "38", "39", "40", "42"}));
+        QCOMPARE(m_install.markedOrders(), QStringList({"35", "36", "37", "38", "39", "40", "42"}));
         QCOMPARE(m_prompter->texts(),
                  QStringList{faultyMessage(QStringLiteral("35 - 36 - 37 - 38 - 39 - 40 - 42"))});
 
         // The same list in C/C mode: no account field at all from 36 on.
         m_prompter->clear();
         frm_menu->rdb_ccb->click();
-        clickList(6);
-        QCOMPARE(markedOrders(), QStringList({"36", "37", "38", "39", "40", "41", "42", "43"}));
+        QVERIFY(m_install.clickList(6));
+        QCOMPARE(m_install.markedOrders(), QStringList({"36", "37", "38", "39", "40", "41", "42", "43"}));
     }
 
     void listWithoutPostalOrders()
     {
-        start({});
-        clickList(5);
+        START({});
+        QVERIFY(m_install.clickList(5));
         QCOMPARE(m_prompter->texts(),
                  QStringList{QStringLiteral("La distinta selezionata è priva di mandati con c/c postale!")});
         QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_dist));
@@ -479,36 +314,36 @@ private slots:
         QCOMPARE(frm_menu->lbl_tot->text(), QStringLiteral("0,00"));
         QVERIFY(!frm_menu->pnl_tiposta->isVisibleTo(frm_menu->p_dist));
         QCOMPARE(frm_menu->lbl_tot_dist->text(),
-                 sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
+                 m_install.sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
                                          "fi_pag_num between 31 and 33")));
         QVERIFY(frm_menu->lbl_tot_dist->text() != QStringLiteral("0,00"));
     }
 
     void arrowKeysLoadEveryListReached()
     {
-        start({});
-        clickList(3);
+        START({});
+        QVERIFY(m_install.clickList(3));
         QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("25"));
         frm_menu->showPage(frm_menu->p_eledist);
         frm_menu->dbg_dist->setFocus();
         // Lists are in descending order: one row down is list 2.
         QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Down);
-        QCOMPARE(frm_menu->dbg_dist->currentIndex().row(), listRow(2));
-        QCOMPARE(orderNumbers().first(), QStringLiteral("13"));
+        QCOMPARE(frm_menu->dbg_dist->currentIndex().row(), m_install.listRow(2));
+        QCOMPARE(m_install.orderNumbers().first(), QStringLiteral("13"));
         QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("19"));
     }
 
     void deductionIsSubtractedFromEveryAmount()
     {
         REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
-        start({});
+        START({});
         SentLog sent(pgLog);
         frm_menu->edt_meno->setText(QStringLiteral("1,50"));
-        clickList(3);
+        QVERIFY(m_install.clickList(3));
         QVERIFY(sent.contains(sissiOrders(3, QString(), QStringLiteral("1.5"))));
         // Orders 21-25, five amounts, each 1.50 less; the list total is not deducted.
-        QCOMPARE(orderNumbers().size(), 5);
-        const QString whole = sissiSum(QStringLiteral(
+        QCOMPARE(m_install.orderNumbers().size(), 5);
+        const QString whole = m_install.sissiSum(QStringLiteral(
             "fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and fi_pag_num between 21 and 25"));
         const qint64 wholeCents = QString(whole).remove(u'.').remove(u',').toLongLong();
         QCOMPARE(frm_menu->lbl_tot->text(), orders::formatCents(wholeCents - 5 * 150));
@@ -516,26 +351,26 @@ private slots:
         // A text that is not a number is never spliced into a statement.
         sent.mark();
         m_prompter->clear();
-        const QStringList before = orderNumbers();
+        const QStringList before = m_install.orderNumbers();
         frm_menu->edt_meno->setText(QStringLiteral("--1"));
-        clickList(2);
+        QVERIFY(m_install.clickList(2));
         QCOMPARE(m_prompter->texts(),
                  QStringList{QStringLiteral("Il valore da sottrarre --1 non è un numero valido!")});
         QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
         QVERIFY(!sent.contains(QStringLiteral("fdc_pag_imp-(")));
-        QCOMPARE(orderNumbers(), before);
+        QCOMPARE(m_install.orderNumbers(), before);
     }
 
     void keepListRestrictsTheOrders()
     {
         REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
-        start({});
+        START({});
         SentLog sent(pgLog);
         // An exclusion in force keeps orders 21 and 23 only.
         frm_menu->memo_noesc = {QStringLiteral("21"), QStringLiteral("23")};
         frm_menu->lbl_attdis->setText(QStringLiteral("Disattiva esclusione"));
-        clickList(3);
-        QCOMPARE(orderNumbers(), QStringList({"21", "23"}));
+        QVERIFY(m_install.clickList(3));
+        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "23"}));
         QVERIFY(sent.contains(sissiOrders(
             3, QStringLiteral("AND (\r\n(tb_cnt_ord_pag.fi_pag_num=21) OR \r\n"
                               "(tb_cnt_ord_pag.fi_pag_num=23)) "))));
@@ -553,12 +388,12 @@ private slots:
         // in a child process of this test, with data sources in which SISSI points at a port
         // where nothing listens.
         if (qEnvironmentVariableIsSet("CORVALLO_TEST_BROKEN_SISSI")) {
-            start({});
+            START({});
             QCOMPARE(m_prompter->texts(), QStringList());
             QCOMPARE(dm->db_sissi.dataSource(), QStringLiteral("AXSDB"));
             QCOMPARE(frm_menu->lbl_scuola->text(), QStringLiteral("NAPS11000C"));
             QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
-            QVERIFY(listRow(1) >= 0);
+            QVERIFY(m_install.listRow(1) >= 0);
             return;
         }
         REQUIRE_SERVICE(odbc, "ODBCSYSINI");
@@ -593,7 +428,7 @@ private slots:
     {
         Install install;
         install.sissiPassword = QStringLiteral("not-the-password");
-        start(install);
+        START(install);
         QVERIFY(!dm->db_sissi.isOpen());
         QVERIFY(m_prompter->texts().size() >= 1);
         const ScriptedPrompter::Box box = m_prompter->boxes().at(0);
@@ -617,7 +452,7 @@ private slots:
         Install install;
         install.interfaccia = QStringLiteral("Argo");
         SentLog sent(trace);
-        start(install);
+        START(install);
 
         // The connection: ARGO's payment modes, the calendar year, the ARGO credentials box.
         QVERIFY(dm->db_argo.isOpen());
@@ -625,8 +460,8 @@ private slots:
         QVERIFY(frm_menu->pnl_argo->isVisibleTo(frm_menu->p_servizi));
         QVERIFY(!frm_menu->pnl_sissi->isVisibleTo(frm_menu->p_servizi));
         // ARGO offers all its modes (SISSI only those with pagris 'C').
-        QCOMPARE(items(frm_menu->cmb_conto).size(), 10);
-        QVERIFY(items(frm_menu->cmb_conto).contains(kPostal));
+        QCOMPARE(Installation::items(frm_menu->cmb_conto).size(), 10);
+        QVERIFY(Installation::items(frm_menu->cmb_conto).contains(kPostalMode));
         const QString year = QString::number(QDate::currentDate().year());
         QCOMPARE(frm_menu->lbl_anno_attuale->text(), year);
         QCOMPARE(frm_menu->mke_dadata->text(), QStringLiteral("01/01/") + year);
@@ -644,7 +479,7 @@ private slots:
         QCOMPARE(frm_menu->pgc_distinte->currentWidget(), frm_menu->p_argo);
         QVERIFY(!frm_menu->pgc_distinte->isTabVisible(frm_menu->pgc_distinte->indexOf(frm_menu->p_sissi)));
         QCOMPARE(dm->q_op.connection(), &dm->db_argo);
-        const QStringList lists = items(frm_menu->cmb_dist);
+        const QStringList lists = Installation::items(frm_menu->cmb_dist);
         QVERIFY(lists.size() >= 8);
         QCOMPARE(lists.first(), QString());
         for (int i = 2; i < lists.size(); ++i)
@@ -664,7 +499,7 @@ private slots:
             "modpagamento.modpag=mandati.modpag AND creditori.NCREDITORE=mandati.NCREDITORE AND "
             "modpagamento.modpag=3 AND mandati.distinta is not null AND mandati.DataEmissione "
             "BETWEEN '2026-01-01' AND '2026-12-31' ORDER BY NumeroMandato")));
-        const QStringList all = orderNumbers();
+        const QStringList all = m_install.orderNumbers();
         QVERIFY(all.size() > 30);
         QCOMPARE(all.mid(0, 4), QStringList({"1", "2", "4", "6"}));
         for (int i = 1; i < all.size(); ++i)
@@ -683,11 +518,11 @@ private slots:
         frm_menu->cmb_dist->setCurrentIndex(index);
         emit frm_menu->cmb_dist->activated(index);
         QVERIFY(sent.contains(QStringLiteral("AND mandati.distinta=3 AND")));
-        QCOMPARE(orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
+        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
         QCOMPARE(m_prompter->texts(), QStringList());
         QVERIFY(frm_menu->rdb_cumno->isEnabled());
         QCOMPARE(frm_menu->lbl_tot->text(),
-                 sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
+                 m_install.sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
                                          "fi_pag_num between 21 and 25")));
         const int widths[] = {50, 70, 200, 70, 200};
         for (int column = 0; column < 5; ++column)
@@ -702,14 +537,14 @@ private slots:
 
     void choosingArgoAfterSissi()
     {
-        start({});
+        START({});
         QVERIFY(dm->db_sissi.isOpen());
         frm_menu->cmb_connect->setCurrentIndex(frm_menu->cmb_connect->findText(QStringLiteral("Argo")));
         emit frm_menu->cmb_connect->activated(frm_menu->cmb_connect->currentIndex());
         QVERIFY(!dm->db_sissi.isOpen());
         QVERIFY(dm->db_argo.isOpen());
-        QCOMPARE(frm_menu->cmb_conto->currentText(), kPostal);
-        for (const QString &item : items(frm_menu->cmb_conto))
+        QCOMPARE(frm_menu->cmb_conto->currentText(), kPostalMode);
+        for (const QString &item : Installation::items(frm_menu->cmb_conto))
             QVERIFY2(QRegularExpression(QStringLiteral("^\\[\\d+\\] [^A-Z]+$")).match(item).hasMatch(),
                      qPrintable(item));
         // Typing into the lists has no effect.
@@ -751,7 +586,7 @@ private slots:
         QFETCH(bool, saved);
         Install install;
         install.interfaccia = QStringLiteral("Argo");
-        start(install);
+        START(install);
         const int listsBefore = frm_menu->cmb_dist->count();
         frm_menu->showPage(frm_menu->p_base);
         frm_menu->edt_sito_ente->setText(QStringLiteral("www.scuola.example"));
@@ -771,7 +606,7 @@ private slots:
     {
         Install install;
         install.interfaccia = QStringLiteral("Argo");
-        start(install);
+        START(install);
         frm_menu->mke_dadata->setText(QStringLiteral("10/05/2008"));
         frm_menu->mke_adata->setText(QStringLiteral("10/05/2008"));
         m_prompter->clear();
@@ -802,7 +637,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, result);
         QFETCH(QString, error);
-        start({});
+        START({});
         frm_menu->showPage(frm_menu->p_base);
         QLineEdit *field = button.startsWith(QLatin1String("SpinButton1")) ? frm_menu->mke_dadata
                                                                             : frm_menu->mke_adata;
@@ -830,7 +665,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, error);
-        start({});
+        START({});
         frm_menu->showPage(frm_menu->p_base);
         frm_menu->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frm_menu));
@@ -848,7 +683,7 @@ private slots:
 
     void wholeYearAndArrowKeys()
     {
-        start({});
+        START({});
         frm_menu->showPage(frm_menu->p_base);
         QTest::mouseClick(frm_menu->sbt_tutto_anno, Qt::LeftButton);
         const QString year = QString::number(QDate::currentDate().year());
@@ -862,8 +697,8 @@ private slots:
 
     void pageChangeRules()
     {
-        start({});
-        clickList(3);
+        START({});
+        QVERIFY(m_install.clickList(3));
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
 
         // A cumulation in progress keeps the orders page, and the list tabs stay.
@@ -912,24 +747,24 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, field);
         QFETCH(QString, stored);
-        start({});
+        START({});
         frm_menu->edt_dim_caus->setText(width);
         m_prompter->clear();
         QTest::mouseClick(frm_menu->SpeedButton4, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(), QStringList{message});
         QCOMPARE(frm_menu->edt_dim_caus->text(), field);
-        const QStringList prefs = core::readLines(paths().preferencesFile());
+        const QStringList prefs = core::readLines(m_install.paths().preferencesFile());
         QCOMPARE(core::lineAt(prefs, 8), stored);
-        QCOMPARE(core::lineAt(prefs, 0), kPostal);
+        QCOMPARE(core::lineAt(prefs, 0), kPostalMode);
     }
 
     void preferencesRestored()
     {
         Install install;
-        install.preferences = {kPostal, QStringLiteral("1"), QString(), QString(), QString(),
+        install.preferences = {kPostalMode, QStringLiteral("1"), QString(), QString(), QString(),
                                QString(), QString(), QString(), QStringLiteral("300"), QString(),
                                QStringLiteral("S")};
-        start(install);
+        START(install);
         QVERIFY(frm_menu->rdb_note->isChecked());
         QCOMPARE(frm_menu->edt_dim_caus->text(), QStringLiteral("300"));
         QCOMPARE(frm_menu->sbt_meno->text(),
@@ -937,7 +772,7 @@ private slots:
         QVERIFY(frm_menu->edt_meno->isVisibleTo(frm_menu->p_eledist));
         QVERIFY(frm_menu->lbl_meno2->isVisibleTo(frm_menu->p_eledist));
         // Stored again with the note source.
-        QCOMPARE(core::lineAt(core::readLines(paths().preferencesFile()), 1), QStringLiteral("1"));
+        QCOMPARE(core::lineAt(core::readLines(m_install.paths().preferencesFile()), 1), QStringLiteral("1"));
 
         // The switch turns the deduction off, after its question.
         m_prompter->clear();
@@ -945,14 +780,14 @@ private slots:
         QTest::mouseClick(frm_menu->sbt_meno, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(), QStringList({QStringLiteral("Confermi operazione?"),
                                                    QStringLiteral("Operazione eseguita correttamente.")}));
-        QCOMPARE(core::lineAt(core::readLines(paths().preferencesFile()), 10), QString());
+        QCOMPARE(core::lineAt(core::readLines(m_install.paths().preferencesFile()), 10), QString());
         QVERIFY(!frm_menu->edt_meno->isVisibleTo(frm_menu->p_eledist));
         QCOMPARE(frm_menu->sbt_meno->text(), QStringLiteral("Attiva possibilità di sottrarre Euro"));
     }
 
     void storingCredentialsEndsTheProgram()
     {
-        start({});
+        START({});
         frm_menu->showPage(frm_menu->p_servizi);
         frm_menu->edt_user_sissi->setText(QStringLiteral("nuovo"));
         frm_menu->edt_pw_sissi->setText(QStringLiteral("segreto'1"));
@@ -972,7 +807,7 @@ private slots:
 
     void storingIncompleteCredentialsKeepsTheProgram()
     {
-        start({});
+        START({});
         frm_menu->edt_pw_argo->clear();
         m_prompter->clear();
         QTest::mouseClick(frm_menu->BitBtn6, Qt::LeftButton);
@@ -984,7 +819,7 @@ private slots:
     void helpFromButtonAndF1()
     {
         // No help file beside the program: both ways say so instead of failing silently.
-        start({});
+        START({});
         frm_menu->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frm_menu));
         m_prompter->clear();
@@ -999,7 +834,7 @@ private slots:
 
     void fieldsAreNamedByTheirCaptions()
     {
-        start({});
+        START({});
         const QList<QWidget *> fields = {frm_menu->edt_denom,      frm_menu->edt_indir,
                                          frm_menu->edt_com_ente,   frm_menu->edt_cap_ente,
                                          frm_menu->edt_pr_ente,    frm_menu->edt_cf_ente,
@@ -1049,7 +884,7 @@ private slots:
 
     void tabOrderFollowsThePage()
     {
-        start({});
+        START({});
         frm_menu->showPage(frm_menu->p_base);
         frm_menu->pnl_sissi->show();
         const QStringList expected = {

@@ -1,5 +1,7 @@
 #include "tests/support/scriptedprompter.h"
 
+#include <QPrinter>
+
 ScriptedPrompter::ScriptedPrompter()
 {
     core::setPrompter(this);
@@ -43,7 +45,17 @@ QString ScriptedPrompter::saveFileName(QWidget *, const QString &, const QString
     return m_fileNames.isEmpty() ? QString() : m_fileNames.takeFirst();
 }
 
-bool ScriptedPrompter::printDialog(QWidget *, QPrinter *)
+bool ScriptedPrompter::printDialog(QWidget *, QPrinter *, int pages)
 {
+    ++m_printDialogs;
+    m_lastDialogPages = pages;
     return m_printAnswers.isEmpty() ? false : m_printAnswers.takeFirst();
+}
+
+void ScriptedPrompter::choosePrinter(QPrinter *printer)
+{
+    if (m_pdfPath.isEmpty())
+        return;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(m_pdfPath);
 }

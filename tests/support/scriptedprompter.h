@@ -24,6 +24,11 @@ public:
     void queueAnswer(Answer answer) { m_answers << answer; }
     void queueFileName(const QString &path) { m_fileNames << path; }
     void queuePrintDialog(bool accept) { m_printAnswers << accept; }
+    // Every printer prints into this PDF file instead of a real printer.
+    void setPrinterOutput(const QString &pdfPath) { m_pdfPath = pdfPath; }
+    // The printer dialogs shown, with the page range they offered.
+    int printDialogs() const { return m_printDialogs; }
+    int lastDialogPages() const { return m_lastDialogPages; }
 
     const QList<Box> &boxes() const { return m_boxes; }
     QStringList texts() const;
@@ -33,11 +38,15 @@ public:
     Answer message(QWidget *parent, Kind kind, const QString &text) override;
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override;
-    bool printDialog(QWidget *, QPrinter *) override;
+    bool printDialog(QWidget *, QPrinter *printer, int pages) override;
+    void choosePrinter(QPrinter *printer) override;
 
 private:
     QList<Box> m_boxes;
     QList<Answer> m_answers;
     QStringList m_fileNames;
     QList<bool> m_printAnswers;
+    QString m_pdfPath;
+    int m_printDialogs = 0;
+    int m_lastDialogPages = 0;
 };

@@ -1,0 +1,418 @@
+// The main window's generic slips page: the eight generic fields of a typed slip, the list files
+// that keep them, and the print buttons of the typed slip.
+#include "core/Fmenu.h"
+
+#include "core/TEditTyped.h"
+#include "core/dataroot.h"
+#include "core/preffiles.h"
+#include "core/prompter.h"
+#include "core/widgets.h"
+#include "generic/listfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+using core::named;
+
+namespace {
+
+const QString kListFilter = QStringLiteral("File (*.txt)");
+
+// The most characters the user can type or paste into a field. Unlike QLineEdit::setMaxLength it
+// limits only what the user enters: a text the program puts into the field (a loaded list file,
+// a cumulation) stays whole even when it is longer, and the user can then only shorten it.
+// Pasted text is cut at its first line end and at the room left, as a single-line field takes
+// it; dropping text is not offered. The limit stands in the field's property "typingLimit".
+class TypingLimit : public QObject
+{
+public:
+    TypingLimit(QLineEdit *edit, int limit) : QObject(edit), m_edit(edit), m_limit(limit)
+    {
+        edit->setAcceptDrops(false);
+        edit->setProperty("typingLimit", limit);
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Paste)) {
+                if (m_edit->isReadOnly())
+                    return false;
+                paste();
+                return true;
+            }
+            const QString text = key->text();
+            const bool typing = !text.isEmpty() && text.at(0).isPrint()
+                                && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+            if (typing && text.size() > room()) {
+                QApplication::beep();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::InputMethod: {
+            auto *input = static_cast<QInputMethodEvent *>(event);
+            const int left = room();
+            if (input->commitString().size() > left)
+                input->setCommitString(input->commitString().left(left),
+                                       input->replacementStart(), input->replacementLength());
+            return false;
+        }
+        case QEvent::ContextMenu:
+            if (m_edit->contextMenuPolicy() != Qt::DefaultContextMenu)
+                return false;
+            contextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Characters that can still go in over the current selection.
+    int room() const
+    {
+        const int length = int(m_edit->text().size());
+        const int kept = length - int(m_edit->selectedText().size());
+        return std::max(m_limit, length) - kept;
+    }
+
+    void paste()
+    {
+        QString clip = QApplication::clipboard()->text();
+        for (qsizetype i = 0; i < clip.size(); ++i) {
+            if (clip.at(i) == u'\r' || clip.at(i) == u'\n') {
+                clip.truncate(i);
+                break;
+            }
+        }
+        clip.truncate(std::max(0, room()));
+        if (auto *typed = qobject_cast<TEditTyped *>(m_edit)) {
+            // Only what the field would have taken from the keyboard, as it would have taken it.
+            QString current = typed->text();
+            if (typed->hasSelectedText())
+                current.remove(typed->selectionStart(), typed->selectedText().size());
+            QString taken;
+            for (QChar c : clip) {
+                const QChar accepted = typed->accepted(c, current + taken);
+                if (accepted.isNull()) {
+                    QApplication::beep();
+                    return;
+                }
+                taken += accepted;
+            }
+            clip = taken;
+        }
+        if (!clip.isEmpty() || m_edit->hasSelectedText())
+            m_edit->insert(clip);
+    }
+
+    void contextMenu(const QPoint &at)
+    {
+        QMenu *menu = m_edit->createStandardContextMenu();
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == QLatin1String("edit-paste")) {
+                action->disconnect();
+                connect(action, &QAction::triggered, this, [this] { paste(); });
+            }
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
+    }
+
+    QLineEdit *m_edit;
+    int m_limit;
+};
+
+// Runs an operation when the input focus leaves a field for another control of the window; not
+// when the window itself loses the focus (a message box, another program) or a menu opens.
+class LeaveWatch : public QObject
+{
+public:
+    LeaveWatch(QWidget *field, std::function<void()> run) : QObject(field), m_run(std::move(run))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_run();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+// The eight generic fields in the order of the page and of the list file.
+std::array<QLineEdit *, generic::kFieldCount> genericEdits(const Tfrm_menu &window)
+{
+    return {window.edt_cc,   window.edt_importo, window.edt_dest, window.edt_causale,
+            window.edt_mitt, window.edt_via,     window.edt_cap,  window.edt_citta};
+}
+
+generic::GenericFields genericTexts(const Tfrm_menu &window)
+{
+    generic::GenericFields texts;
+    const auto edits = genericEdits(window);
+    for (int i = 0; i < generic::kFieldCount; ++i)
+        texts[i] = edits[i]->text();
+    return texts;
+}
+
+QPushButton *button(const QString &caption, const char *name, QStyle::StandardPixmap icon)
+{
+    auto *result = named(new QPushButton(caption), name);
+    result->setIcon(QApplication::style()->standardIcon(icon));
+    // Enter in a field never presses a button of the page.
+    result->setAutoDefault(false);
+    result->setDefault(false);
+    return result;
+}
+
+} // namespace
+
+QWidget *Tfrm_menu::buildGenericPage()
+{
+    auto *page = new QWidget;
+    auto *pageLayout = new QHBoxLayout(page);
+    // The typed slip on the left half; the right half is the pupils'.
+    auto *typedSlip = named(new QWidget, "pnl_generici");
+    auto *layout = new QVBoxLayout(typedSlip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(typedSlip, 1);
+    pageLayout->addStretch(1);
+
+    lbl_generici = named(
+        new QLabel(QStringLiteral(
+            "Questa funzione serve a stampare bollettini generici, singolo e/o multiplo, per vario "
+            "uso (tasse alunni, gite, ECDL, ecc...). Impostare i dati  da stampare e poi il numero "
+            "di bollettini da produrre.")),
+        "lbl_generici");
+    lbl_generici->setWordWrap(true);
+    layout->addWidget(lbl_generici);
+
+    auto *fields = new QGridLayout;
+    layout->addLayout(fields);
+    edt_cc = named(new TEditTyped(TEditTyped::Kind::Digits), "edt_cc");
+    edt_importo = named(new TEditTyped(TEditTyped::Kind::Amount), "edt_importo");
+    edt_dest = named(new QLineEdit, "edt_dest");
+    edt_causale = named(new QLineEdit, "edt_causale");
+    edt_mitt = named(new QLineEdit, "edt_mitt");
+    edt_via = named(new QLineEdit, "edt_via");
+    edt_cap = named(new TEditTyped(TEditTyped::Kind::Digits), "edt_cap");
+    edt_citta = named(new QLineEdit, "edt_citta");
+    struct Row
+    {
+        QLineEdit *field;
+        const char *caption;
+        const char *spoken; // the caption without its dots, for screen readers
+        int limit;
+        bool narrow;
+    };
+    const Row rows[] = {
+        {edt_cc, "N° C/C.......", "N° C/C", 10, true},
+        {edt_importo, "Importo......", "Importo", 11, true},
+        {edt_dest, "Intestato a", "Intestato a", 200, false},
+        {edt_causale, "Causale.....", "Causale", 200, false},
+        {edt_mitt, "Eseguito da", "Eseguito da", 200, false},
+        {edt_via, "Via - Piazza", "Via - Piazza", 50, false},
+        {edt_cap, "Cap...........", "Cap", 5, true},
+        {edt_citta, "Località......", "Località", 50, false},
+    };
+    int row = 0;
+    for (const Row &r : rows) {
+        r.field->setAccessibleName(QString::fromUtf8(r.spoken));
+        new TypingLimit(r.field, r.limit);
+        fields->addWidget(core::buddyLabel(QString::fromUtf8(r.caption), r.field), row, 0);
+        if (r.narrow) {
+            r.field->setFixedWidth(
+                r.field->fontMetrics().horizontalAdvance(QString(r.limit + 1, u'0')) + 12);
+            fields->addWidget(r.field, row, 1, Qt::AlignLeft);
+        }
+        else {
+            fields->addWidget(r.field, row, 1);
+        }
+        ++row;
+    }
+    // Account number, amount and postcode offer no context menu.
+    for (QLineEdit *field : {static_cast<QLineEdit *>(edt_cc), static_cast<QLineEdit *>(edt_importo),
+                             static_cast<QLineEdit *>(edt_cap)})
+        field->setContextMenuPolicy(Qt::NoContextMenu);
+    fields->setColumnStretch(1, 1);
+
+    auto *files = new QHBoxLayout;
+    BitBtn3 = button(QStringLiteral(" Apri elenco..."), "BitBtn3", QStyle::SP_DialogOpenButton);
+    bbt_pul_gen = button(QStringLiteral("Pulisci campi"), "bbt_pul_gen",
+                         QStyle::SP_DialogResetButton);
+    BitBtn1 = button(QStringLiteral(" Salva con nome..."), "BitBtn1", QStyle::SP_DialogSaveButton);
+    files->addWidget(BitBtn3);
+    files->addWidget(bbt_pul_gen);
+    files->addWidget(BitBtn1);
+    files->addStretch(1);
+    layout->addLayout(files);
+
+    auto *prints = new QHBoxLayout;
+    auto *a4 = named(new QGroupBox(QStringLiteral("STAMPE (su fogli A4)")), "pnl_stampe_a4");
+    auto *a4Layout = new QVBoxLayout(a4);
+    BitBtn2 = button(QStringLiteral("2 Dazeroziza su foglio (A4)"), "BitBtn2",
+                     QStyle::SP_FileDialogContentsView);
+    a4Layout->addWidget(BitBtn2);
+    a4Layout->addStretch(1);
+    auto *inkJet = named(new QGroupBox(QStringLiteral("STAMPE (con stampanti INK-JET)")),
+                         "pnl_stampe_inkjet");
+    auto *inkJetLayout = new QVBoxLayout(inkJet);
+    BitBtn4 = button(QStringLiteral("Bollettino a 2 sez.(singolo)"), "BitBtn4",
+                     QStyle::SP_FileIcon);
+    BitBtn5 = button(QStringLiteral("Bollettino a 3 sez.(singolo)"), "BitBtn5",
+                     QStyle::SP_FileIcon);
+    inkJetLayout->addWidget(BitBtn4);
+    inkJetLayout->addWidget(BitBtn5);
+    prints->addWidget(a4);
+    prints->addWidget(inkJet);
+    prints->addStretch(1);
+    layout->addLayout(prints);
+    layout->addStretch(1);
+    return page;
+}
+
+void Tfrm_menu::connectGeneric()
+{
+    connect(bbt_pul_gen, &QPushButton::clicked, this, &Tfrm_menu::bbt_pul_genClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tfrm_menu::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &Tfrm_menu::BitBtn3Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &Tfrm_menu::BitBtn2Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &Tfrm_menu::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &Tfrm_menu::BitBtn5Click);
+    new LeaveWatch(edt_importo, [this] { edt_importoExit(); });
+
+    // The tab order follows the page: the fields top to bottom, the file buttons, the prints.
+    const QList<QWidget *> order = {edt_cc,  edt_importo, edt_dest,    edt_causale, edt_mitt,
+                                    edt_via, edt_cap,     edt_citta,   BitBtn3,     bbt_pul_gen,
+                                    BitBtn1, BitBtn2,     BitBtn4,     BitBtn5};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void Tfrm_menu::p_alunniShow()
+{
+    // Every showing of the page starts from empty fields.
+    bbt_pul_genClick();
+}
+
+void Tfrm_menu::bbt_pul_genClick()
+{
+    for (QLineEdit *field : genericEdits(*this))
+        field->clear();
+}
+
+void Tfrm_menu::edt_importoExit()
+{
+    if (generic::amountAccepted(edt_importo->text()))
+        return;
+    core::showInformation(this, QStringLiteral("L'importo deve avere due decimali!"));
+    edt_importo->clear();
+}
+
+QString Tfrm_menu::listFolder() const
+{
+    return core::DataPaths(core::radice).path(QStringLiteral("Corvallo/Generici"));
+}
+
+void Tfrm_menu::BitBtn1Click()
+{
+    const generic::GenericFields texts = genericTexts(*this);
+    if (generic::allEmpty(texts)) {
+        core::showWarning(this, QStringLiteral("Nessun campo digitato... Salvataggio non consentito!"));
+        return;
+    }
+    memo_alunni = generic::listFileLines(texts);
+
+    // A missing folder is made first; if that fails the dialog opens all the same.
+    QDir().mkpath(listFolder());
+    const QString path = core::prompter().saveFileName(
+        this, QStringLiteral("Salva con nome"),
+        listFileName.isEmpty() ? listFolder() : listFileName, kListFilter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!core::writeLines(path, memo_alunni, &error)) {
+        core::showError(this, error);
+        return;
+    }
+    listFileName = path;
+    core::showInformation(this, QStringLiteral("Dati memorizzati correttamente!"));
+}
+
+void Tfrm_menu::BitBtn3Click()
+{
+    QDir().mkpath(listFolder());
+    const QString path = core::prompter().openFileName(this, QStringLiteral("Apri elenco"),
+                                                       listFolder(), kListFilter);
+    if (path.isEmpty())
+        return;
+    {
+        // readLines gives no lines for a file it cannot read: tell that apart from an empty file.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            core::showError(this, QDir::toNativeSeparators(path) + QStringLiteral(": ")
+                                      + file.errorString());
+            return;
+        }
+    }
+    memo_alunni = core::readLines(path);
+    const generic::ListFileContent content = generic::readListFile(memo_alunni);
+    if (!content.marked)
+        core::showWarning(this, QStringLiteral("Il contenuto del file selezionato potrebbe essere "
+                                               "non conforme alle caratteristiche "
+                                               "necessarie...verificare!"));
+    listFileName = path;
+    // Taken whole, also beyond a field's typing limit; the amount is checked on leaving its field.
+    const auto edits = genericEdits(*this);
+    for (int i = 0; i < generic::kFieldCount; ++i)
+        edits[i]->setText(content.fields[i]);
+}
+
+void Tfrm_menu::BitBtn2Click()
+{
+    bbt_a4Click();
+}
+
+void Tfrm_menu::BitBtn4Click()
+{
+    bbt_2Click();
+}
+
+void Tfrm_menu::BitBtn5Click()
+{
+    bbt_3Click();
+}

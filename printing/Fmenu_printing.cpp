@@ -1,0 +1,33 @@
+// The main window's operations that open the print-settings window for a layout.
+#include "core/Fmenu.h"
+
+#include "core/Fdm.h"
+#include <QTabWidget>
+#include "core/prompter.h"
+#include "printing/Fstampe.h"
+
+void Tfrm_menu::bbt_2Click()
+{
+    openPrintSettings(QStringLiteral("boll2"));
+}
+
+void Tfrm_menu::bbt_3Click()
+{
+    openPrintSettings(QStringLiteral("boll3"));
+}
+
+void Tfrm_menu::bbt_a4Click()
+{
+    openPrintSettings(QStringLiteral("bollA4"));
+}
+
+void Tfrm_menu::openPrintSettings(const QString &layout)
+{
+    // From the orders page there must be orders to print.
+    if (pgc_tiposta->currentWidget() == p_dist && (!dm->q_op.isOpen() || dm->q_op.isEmpty())) {
+        core::showInformation(
+            this, QStringLiteral("Selezionare prima una distinta che abbia almeno un mandato!"));
+        return;
+    }
+    frm_stampe->openFor(layout);
+}

@@ -1,0 +1,380 @@
+#include "printing/Fstampe.h"
+
+#include "core/Fdm.h"
+#include "core/Fmenu.h"
+#include "core/TEditTyped.h"
+#include "core/preffiles.h"
+#include "core/printrequest.h"
+#include "core/widgets.h"
+#include "slips/layouts.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+Tfrm_stampe *frm_stampe = nullptr;
+
+using core::named;
+
+namespace {
+
+QRadioButton *radio(const char *name, const QString &caption)
+{
+    return named(new QRadioButton(caption), name);
+}
+
+// A titled panel holding its choices in a row.
+QGroupBox *choices(const char *name, const QString &title, std::initializer_list<QWidget *> items)
+{
+    auto *box = named(new QGroupBox(title), name);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(6, 2, 6, 2);
+    for (QWidget *item : items)
+        layout->addWidget(item);
+    layout->addStretch(1);
+    return box;
+}
+
+TEditTyped *marginField(const char *name)
+{
+    auto *field = named(new TEditTyped(TEditTyped::Kind::Number), name);
+    field->setMaxLength(5);
+    field->setContextMenuPolicy(Qt::NoContextMenu);
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
+    return field;
+}
+
+} // namespace
+
+Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frm_stampe"));
+    setWindowTitle(QStringLiteral("IMPOSTAZIONI  DI  STAMPA"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setModal(true);
+    // The compact type of a settings dialog, and panels in the dark blue of the forms with their
+    // titles above them.
+    setStyleSheet(QStringLiteral(
+        "QWidget { font-family: 'Liberation Sans'; font-size: 8pt; }"
+        "QDialog#frm_stampe { background: #eef2fa; }"
+        "QLabel { color: black; }"
+        "QGroupBox { background: #2353ab; border: 1px solid #0b2e6e; border-radius: 3px;"
+        "  margin-top: 13px; padding-top: 2px; font-weight: normal; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 4px; padding: 0 2px;"
+        "  color: #0b2e6e; font-weight: bold; }"
+        "QGroupBox QRadioButton { color: white; font-weight: normal; }"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(3);
+
+    lbl_titolo_mar = named(new QLabel, "lbl_titolo_mar");
+    lbl_titolo_mar->setAlignment(Qt::AlignCenter);
+    lbl_titolo_mar->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    layout->addWidget(lbl_titolo_mar);
+    lbl_err = named(new QLabel(QStringLiteral(
+                        "ATTENZIONE!!! Un eccessivo aumento del margine superiore potrebbe alterare "
+                        "la disposizione/stampa dei bollettini. In tal caso ridurre il margine "
+                        "stesso.")),
+                    "lbl_err");
+    lbl_err->setWordWrap(true);
+    lbl_err->setStyleSheet(QStringLiteral("color: #b00000;"));
+    layout->addWidget(lbl_err);
+
+    auto *margins = new QGridLayout;
+    edt_top = marginField("edt_top");
+    edt_left = marginField("edt_left");
+    margins->addWidget(core::buddyLabel(QStringLiteral("Margine superiore"), edt_top), 0, 0);
+    margins->addWidget(edt_top, 0, 1);
+    margins->addWidget(new QLabel(QStringLiteral("mm")), 0, 2);
+    margins->addWidget(core::buddyLabel(QStringLiteral("Margine sinistro"), edt_left), 1, 0);
+    margins->addWidget(edt_left, 1, 1);
+    margins->addWidget(new QLabel(QStringLiteral("mm")), 1, 2);
+    margins->setColumnStretch(3, 1);
+    layout->addLayout(margins);
+
+    rdb_ant = radio("rdb_ant", QStringLiteral("Anteprima"));
+    rdb_sta = radio("rdb_sta", QStringLiteral("Scelta stampante"));
+    rdb_dir = radio("rdb_dir", QStringLiteral("Stampa diretta"));
+    rdb_ant->setChecked(true);
+    pnl_modo = choices("pnl_modo", QStringLiteral("Modalità di stampa"), {rdb_ant, rdb_sta, rdb_dir});
+    layout->addWidget(pnl_modo);
+
+    rdb_cms = radio("rdb_cms", QStringLiteral("Si"));
+    rdb_cmn = radio("rdb_cmn", QStringLiteral("No"));
+    rdb_cmn->setChecked(true);
+    pnl_cm = choices("pnl_cm", QStringLiteral("Stampa codice fiscale"), {rdb_cms, rdb_cmn});
+    layout->addWidget(pnl_cm);
+
+    rdb_provano = radio("rdb_provano", QStringLiteral("Modulo originale delle Poste"));
+    rdb_provasi = radio("rdb_provasi", QStringLiteral("Foglio bianco A4"));
+    rdb_provasi->setChecked(true);
+    pnl_prova = named(new QGroupBox(QStringLiteral("Stampa su:")), "pnl_prova");
+    {
+        auto *paper = new QVBoxLayout(pnl_prova);
+        paper->setContentsMargins(6, 2, 6, 2);
+        paper->addWidget(rdb_provano);
+        paper->addWidget(rdb_provasi);
+    }
+    layout->addWidget(pnl_prova);
+
+    rdb_su = radio("rdb_su", QStringLiteral("in alto"));
+    rdb_giu = radio("rdb_giu", QStringLiteral("in basso"));
+    rdb_su->setChecked(true);
+    pnl_posiz = choices("pnl_posiz",
+                        QStringLiteral("Posizionamento qualora occorra stampare un unico bollettino"),
+                        {rdb_su, rdb_giu});
+    layout->addWidget(pnl_posiz);
+
+    rdb_mand = radio("rdb_mand", QStringLiteral("Descrizione mandato"));
+    rdb_notepag = radio("rdb_notepag", QStringLiteral("Note di pagamento"));
+    rdb_mand_note = radio("rdb_mand_note", QStringLiteral("Descrizione mandato + note di pagamento"));
+    rdb_mand->setChecked(true);
+    pnl_caus = named(new QGroupBox(QStringLiteral("Sulla causale del bollettino stampare:")),
+                     "pnl_caus");
+    {
+        auto *reason = new QVBoxLayout(pnl_caus);
+        reason->setContentsMargins(6, 2, 6, 2);
+        reason->setSpacing(0);
+        reason->addWidget(rdb_mand);
+        reason->addWidget(rdb_notepag);
+        reason->addWidget(rdb_mand_note);
+    }
+    layout->addWidget(pnl_caus);
+
+    rdb_virgsi = radio("rdb_virgsi", QStringLiteral("Si"));
+    rdb_virgno = radio("rdb_virgno", QStringLiteral("No"));
+    rdb_virgno->setChecked(true);
+    pnl_virgola = choices("pnl_virgola", QStringLiteral("Il bollettino necessita della virgola"),
+                          {rdb_virgsi, rdb_virgno});
+    layout->addWidget(pnl_virgola);
+
+    cmb_font = named(new QComboBox, "cmb_font");
+    cmb_font->setEditable(true);
+    cmb_font->addItems({QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                        QStringLiteral("9"), QStringLiteral("10")});
+    cmb_font->setEditText(QString());
+    core::refuseTyping(cmb_font);
+    cmb_font->setContextMenuPolicy(Qt::NoContextMenu);
+    auto *font = new QGridLayout;
+    font->addWidget(core::buddyLabel(QStringLiteral("Dimensione carattere campi su stampa"), cmb_font),
+                    0, 0, 1, 2);
+    font->addWidget(new QLabel(QStringLiteral("(Beneficiario - Causale - Versante)")), 1, 0);
+    font->addWidget(cmb_font, 1, 1);
+    layout->addLayout(font);
+
+    sbt_alunni = named(new QPushButton(QStringLiteral("Stampa bollettini generici")), "sbt_alunni");
+    sbt_mandati = named(new QPushButton(QStringLiteral("Stampa bollettini dei mandati")),
+                        "sbt_mandati");
+    for (QPushButton *button : {sbt_alunni, sbt_mandati}) {
+        button->setAutoDefault(false);
+        button->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    }
+    edt_ncopie = named(new TEditTyped(TEditTyped::Kind::WholeNumber), "edt_ncopie");
+    edt_ncopie->setMaxLength(3);
+    edt_ncopie->setContextMenuPolicy(Qt::NoContextMenu);
+    edt_ncopie->setFixedWidth(edt_ncopie->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+    lbl_ncopie = named(core::buddyLabel(QStringLiteral("N° Dazeroziza da stampare"), edt_ncopie),
+                       "lbl_ncopie");
+    auto *count = new QHBoxLayout;
+    count->addWidget(lbl_ncopie);
+    count->addWidget(edt_ncopie);
+    count->addStretch(1);
+    layout->addLayout(count);
+    auto *print = new QHBoxLayout;
+    print->addStretch(1);
+    print->addWidget(sbt_alunni);
+    print->addWidget(sbt_mandati);
+    print->addStretch(1);
+    layout->addLayout(print);
+
+    Label6 = named(new QLabel(QStringLiteral(
+                       "N.B. Se, a causa delle caratteristiche della stampante, la stampa non "
+                       "dovesse essere precisa, i margini possono essere modificati in modo da "
+                       "centrare la stampa. Una volta impostati verrano sempre proposti gli "
+                       "ultimi margini indicati.")),
+                   "Label6");
+    Label6->setWordWrap(true);
+    layout->addWidget(Label6);
+
+    lbl_centro_lato = named(new QLabel(QStringLiteral("Laterale"), this), "lbl_centro_lato");
+    lbl_centro_lato->hide();
+
+    connect(sbt_mandati, &QPushButton::clicked, this, &Tfrm_stampe::sbt_mandatiClick);
+    connect(sbt_alunni, &QPushButton::clicked, this, &Tfrm_stampe::sbt_alunniClick);
+    setFixedSize(321, 577);
+}
+
+Tfrm_stampe::~Tfrm_stampe() = default;
+
+void Tfrm_stampe::openFor(const QString &layout)
+{
+    // 2. Title and width.
+    if (layout == QLatin1String("boll2"))
+        lbl_titolo_mar->setText(QStringLiteral("IMPOSTA MARGINI (Bollettino a 2 sezioni)"));
+    else if (layout == QLatin1String("boll3"))
+        lbl_titolo_mar->setText(QStringLiteral("IMPOSTA MARGINI (Bollettino a 3 sezioni)"));
+    else
+        lbl_titolo_mar->setText(QStringLiteral("IMPOSTA MARGINI (2 Dazeroziza su foglio singolo)"));
+
+    // 3-4. Margins: the layout's defaults, then what marid.orp holds for it.
+    const core::MarginSlots margin = core::marginSlots(layout);
+    edt_top->setText(margin.defaultTop);
+    edt_left->setText(margin.defaultLeft);
+    if (margin.hasPosition)
+        lbl_centro_lato->setText(QStringLiteral("Laterale"));
+    if (QFileInfo::exists(frm_menu->marginsPath())) {
+        const QStringList lines = core::readLines(frm_menu->marginsPath());
+        const QString topLine = core::lineAt(lines, margin.topLine);
+        const QString leftLine = core::lineAt(lines, margin.leftLine);
+        if (margin.hasPosition) {
+            if (!core::isBlank(topLine)) {
+                const core::TopMargin top = core::readTopMargin(topLine, margin.defaultTop);
+                edt_top->setText(top.value);
+                lbl_centro_lato->setText(top.central ? QStringLiteral("Centrale")
+                                                     : QStringLiteral("Laterale"));
+            }
+        }
+        else if (!core::isBlank(topLine)) {
+            edt_top->setText(topLine);
+        }
+        if (!core::isBlank(leftLine))
+            edt_left->setText(leftLine);
+    }
+
+    // 5-6. The print request, and the orders from their first row.
+    printRequest().lbl_chiama = layout;
+    if (frm_menu->pgc_tiposta->currentWidget() == frm_menu->p_dist)
+        dm->q_op.first();
+
+    // 7. Modally, until it closes; the close operation follows every closing.
+    if (QScreen *screen = frm_menu->screen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    exec();
+    FormClose();
+}
+
+void Tfrm_stampe::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void Tfrm_stampe::FormShow()
+{
+    const bool generic = frm_menu->pgc_tiposta->currentWidget() == frm_menu->p_alunni;
+    const bool a4 = printRequest().lbl_chiama == QLatin1String("bollA4");
+
+    // 1-3. Size, font, and what a showing starts without.
+    setFixedSize(321, 577);
+    if (cmb_font->currentText().isEmpty())
+        core::setComboText(cmb_font, QStringLiteral("10"));
+    edt_ncopie->clear();
+
+    // 4-6. The panels of this layout and page.
+    pnl_prova->setVisible(a4);
+    pnl_virgola->setVisible(!a4);
+    pnl_caus->setVisible(!generic);
+    pnl_cm->setVisible(!generic);
+    sbt_mandati->setVisible(!generic);
+    lbl_ncopie->setVisible(generic);
+    edt_ncopie->setVisible(generic);
+    sbt_alunni->setVisible(generic);
+
+    // 7. A cumulated print.
+    prepareShow();
+
+    // 8. The options last used.
+    const QStringList lines = core::readLines(frm_menu->preferencesPath());
+    const QString mode = core::lineAt(lines, core::prefline::PrintMode);
+    if (mode == QLatin1String("A"))
+        rdb_ant->setChecked(true);
+    else if (mode == QLatin1String("S"))
+        rdb_sta->setChecked(true);
+    else if (mode == QLatin1String("D"))
+        rdb_dir->setChecked(true);
+    const QString fiscal = core::lineAt(lines, core::prefline::TaxCode);
+    if (fiscal == QLatin1String("S"))
+        rdb_cms->setChecked(true);
+    else if (fiscal == QLatin1String("N"))
+        rdb_cmn->setChecked(true);
+    const QString paper = core::lineAt(lines, core::prefline::A4Paper);
+    if (paper == QLatin1String("S"))
+        rdb_provasi->setChecked(true);
+    else if (paper == QLatin1String("N"))
+        rdb_provano->setChecked(true);
+    const QString font = core::lineAt(lines, core::prefline::FontSize);
+    if (!font.isEmpty())
+        core::setComboText(cmb_font, font);
+    const QString reason = core::lineAt(lines, core::prefline::ReasonSource);
+    if (reason == QLatin1String("1"))
+        rdb_mand->setChecked(true);
+    else if (reason == QLatin1String("2"))
+        rdb_notepag->setChecked(true);
+    else if (reason == QLatin1String("3"))
+        rdb_mand_note->setChecked(true);
+    if (core::lineAt(lines, core::prefline::Comma) == QLatin1String("S"))
+        rdb_virgsi->setChecked(true);
+    else
+        rdb_virgno->setChecked(true);
+
+    // 9-10. The single-slip position: A4 only, for one slip.
+    pnl_posiz->hide();
+    rdb_su->setChecked(true);
+    if (a4)
+        pnl_posiz->setVisible(generic || dm->q_op.recordCount() == 1
+                              || printRequest().lbl_cumulo == QLatin1String("S"));
+}
+
+void Tfrm_stampe::prepareShow()
+{
+    // A cumulated print has one slip, made of the generic fields: the orders grid is hidden and
+    // the report gets its own driving row.
+    printRequest().lbl_cumulo.clear();
+    if (frm_menu->rdb_cumsi->isChecked()) {
+        frm_menu->dbg_op->hide();
+        printRequest().lbl_cumulo = QStringLiteral("S");
+    }
+}
+
+void Tfrm_stampe::sbt_mandatiClick()
+{
+    printRequest().lbl_quale_sta = frm_menu->rdb_cumsi->isChecked() ? QStringLiteral("A")
+                                                                     : QString();
+    sbt_mandClick();
+}
+
+void Tfrm_stampe::sbt_alunniClick()
+{
+    printRequest().lbl_quale_sta = QStringLiteral("A");
+    sbt_mandClick();
+}
+
+void Tfrm_stampe::FormClose()
+{
+    PrintRequest &request = printRequest();
+    // Generic and cumulated prints drive the report with rows of their own, so the orders
+    // dataset was never replaced and has nothing to restore.
+    // 2. After a cumulated print the orders of the list come back, without those printed.
+    if (request.lbl_cumulo == QLatin1String("S")) {
+        frm_menu->dbg_op->show();
+        if (frm_menu->cmb_connect->currentText() != QLatin1String("Argo"))
+            frm_menu->dbg_distCellClick();
+        else
+            frm_menu->sbt_mand_argoClick();
+    }
+    // 4-5.
+    request.lbl_cumulo.clear();
+    request.lbl_stampato.clear();
+    if (frm_menu->rdb_cumsi->isChecked())
+        frm_menu->rdb_cumno->setChecked(true);
+}

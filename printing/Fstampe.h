@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class TEditTyped;
+
+namespace slips {
+class SlipReport;
+}
+
+// The print-settings window "IMPOSTAZIONI  DI  STAMPA": margins and options of one print, for
+// the layout it was opened for, and the print job its two print buttons start. It is created
+// once and reused; its controls keep their state between showings except where its show
+// operation resets them. It also carries the two-section report.
+class Tfrm_stampe : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_stampe(QWidget *parent = nullptr);
+    ~Tfrm_stampe() override;
+
+    // The opening operation for a layout ("boll2", "boll3", "bollA4"), steps 2 to 7: proposes
+    // the stored margins and runs the window modally. The main window checks its orders first.
+    void openFor(const QString &layout);
+
+    QLabel *lbl_titolo_mar;
+    QLabel *lbl_err;
+    TEditTyped *edt_top;
+    TEditTyped *edt_left;
+    QGroupBox *pnl_modo;
+    QRadioButton *rdb_ant;
+    QRadioButton *rdb_sta;
+    QRadioButton *rdb_dir;
+    QGroupBox *pnl_cm;
+    QRadioButton *rdb_cms;
+    QRadioButton *rdb_cmn;
+    QGroupBox *pnl_prova;
+    QRadioButton *rdb_provano;
+    QRadioButton *rdb_provasi;
+    QGroupBox *pnl_posiz;
+    QRadioButton *rdb_su;
+    QRadioButton *rdb_giu;
+    QGroupBox *pnl_caus;
+    QRadioButton *rdb_mand;
+    QRadioButton *rdb_notepag;
+    QRadioButton *rdb_mand_note;
+    QGroupBox *pnl_virgola;
+    QRadioButton *rdb_virgsi;
+    QRadioButton *rdb_virgno;
+    QComboBox *cmb_font;
+    QPushButton *sbt_alunni;
+    QPushButton *sbt_mandati;
+    QLabel *lbl_ncopie;
+    TEditTyped *edt_ncopie;
+    QLabel *Label6;
+    // "Centrale" or "Laterale": the position letter stored in front of a strip's top margin.
+    QLabel *lbl_centro_lato;
+
+    // The two-section report of the last run.
+    std::unique_ptr<slips::SlipReport> q_boll2;
+
+    // Operations.
+    void FormShow();
+    void sbt_mandatiClick();
+    void sbt_alunniClick();
+    // The print job; true when it ran to its end (the window has then been closed).
+    bool sbt_mandClick();
+    // Runs whenever the window closes, after a print or by the user.
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void prepareShow();
+};
+
+extern Tfrm_stampe *frm_stampe;

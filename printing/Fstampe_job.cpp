@@ -1,0 +1,215 @@
+// The print job of the print-settings window: options and margins stored, the report of the
+// layout prepared and run in the chosen print mode.
+#include "printing/Fstampe.h"
+
+#include "core/Fdm.h"
+#include "core/Fmenu.h"
+#include "core/TEditTyped.h"
+#include "core/preffiles.h"
+#include "core/printrequest.h"
+#include "core/prompter.h"
+#include "data/dataset.h"
+#include "printing/Fstampe2.h"
+#include "printing/printjob.h"
+#include "slips/layouts.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QTableView>
+
+namespace {
+
+// What the slips of a run read from the windows.
+slips::SlipInputs slipInputs(const Tfrm_stampe &w, slips::TownLookup *towns)
+{
+    slips::SlipInputs in;
+    in.printKind = printRequest().lbl_quale_sta == QLatin1String("A") ? slips::PrintKind::A
+                                                                       : slips::PrintKind::Order;
+    in.rdb_cms = w.rdb_cms->isChecked();
+    in.reason = w.rdb_notepag->isChecked()     ? slips::ReasonOption::rdb_notepag
+                : w.rdb_mand_note->isChecked() ? slips::ReasonOption::rdb_mand_note
+                                               : slips::ReasonOption::rdb_mand;
+    in.accountSource = frm_menu->rdb_note->isChecked() ? slips::AccountSource::rdb_note
+                                                       : slips::AccountSource::rdb_ccb;
+    if (in.printKind == slips::PrintKind::Order) {
+        const QModelIndexList marked = frm_menu->dbg_op->selectionModel()->selectedRows();
+        for (const QModelIndex &index : marked)
+            in.markedRows.insert(index.row());
+    }
+    in.generic = {frm_menu->edt_cc->text(),   frm_menu->edt_importo->text(),
+                  frm_menu->edt_dest->text(), frm_menu->edt_causale->text(),
+                  frm_menu->edt_mitt->text(), frm_menu->edt_via->text(),
+                  frm_menu->edt_cap->text(),  frm_menu->edt_citta->text()};
+    in.interfaccia_attiva = frm_menu->interfaccia_attiva;
+    in.towns = towns;
+    in.lbl_num_mand = frm_menu->lbl_num_mand->text();
+    in.lbl_ult_nome = frm_menu->lbl_ult_nome->text();
+    in.lbl_ult_matricola = frm_menu->lbl_ult_matricola->text();
+    return in;
+}
+
+} // namespace
+
+bool Tfrm_stampe::sbt_mandClick()
+{
+    const QString layout = printRequest().lbl_chiama;
+    const bool generic = frm_menu->pgc_tiposta->currentWidget() == frm_menu->p_alunni;
+    const bool cumulated = printRequest().lbl_cumulo == QLatin1String("S");
+
+    // 2. A font size, and (on the generic page) a number of slips that can be printed.
+    if (cmb_font->currentText().isEmpty()) {
+        core::showInformation(this,
+                              QStringLiteral("Selezionare la dimenzione dei caratteri per la stampa!"));
+        return false;
+    }
+    const std::optional<int> slipsCount = generic ? printing::slipCount(edt_ncopie->text())
+                                                  : std::optional<int>(1);
+    if (!slipsCount) {
+        core::showWarning(this, QStringLiteral("Il numero di bollettini da stampare deve essere "
+                                               "un numero intero maggiore di zero!"));
+        return false;
+    }
+    const int count = *slipsCount;
+
+    // 3-4. The options, stored.
+    printing::Options options;
+    options.mode = rdb_sta->isChecked()   ? printing::Options::Mode::PrinterChoice
+                   : rdb_dir->isChecked() ? printing::Options::Mode::Direct
+                                          : printing::Options::Mode::Preview;
+    options.fiscalCode = rdb_cms->isChecked();
+    options.plainPaper = rdb_provasi->isChecked();
+    options.font = cmb_font->currentText();
+    options.reason = rdb_notepag->isChecked() ? 2 : rdb_mand_note->isChecked() ? 3 : 1;
+    options.comma = rdb_virgsi->isChecked();
+    if (options.fiscalCode && !frm_menu->edt_mitt->text().isEmpty()
+        && frm_menu->rdb_cumsi->isChecked())
+        frm_menu->edt_mitt->setText(QStringLiteral("C.F.: ") + frm_menu->lbl_cf->text()
+                                    + QLatin1Char('-') + frm_menu->edt_mitt->text());
+    QString error;
+    if (!core::updatePreferences(frm_menu->preferencesPath(), printing::preferenceLines(options),
+                                 &error, &frm_menu->memo_filtri)) {
+        core::showError(this, error);
+        return false;
+    }
+
+    // 5-10. Margins, position, reason width, font size, copies.
+    slips::PrintSettings settings;
+    settings.layout = layout;
+    const std::optional<double> top = printing::numberFromText(edt_top->text());
+    if (!top) {
+        core::showError(this, printing::notANumberMessage(edt_top->text()));
+        return false;
+    }
+    const std::optional<double> left = printing::numberFromText(edt_left->text());
+    if (!left) {
+        core::showError(this, printing::notANumberMessage(edt_left->text()));
+        return false;
+    }
+    settings.topMm = *top;
+    settings.leftMm = *left;
+    settings.positionPanelVisible = !pnl_posiz->isHidden();
+    settings.lowerHalf = settings.positionPanelVisible && rdb_giu->isChecked()
+                         && !(generic && count > 1);
+    if (frm_menu->edt_dim_caus->text().isEmpty())
+        frm_menu->edt_dim_caus->setText(QStringLiteral("440"));
+    const std::optional<int> width = printing::wholeFromText(frm_menu->edt_dim_caus->text());
+    if (!width) {
+        core::showError(this, printing::notANumberMessage(frm_menu->edt_dim_caus->text()));
+        return false;
+    }
+    settings.reasonWidth = *width;
+    const std::optional<int> font = printing::wholeFromText(cmb_font->currentText());
+    if (!font) {
+        core::showError(this, printing::notANumberMessage(cmb_font->currentText()));
+        return false;
+    }
+    settings.fontSize = *font;
+    settings.comma = options.comma;
+    settings.plainPaper = options.plainPaper;
+    settings.copies = generic ? printing::copiesFor(layout, count) : 1;
+
+    // 11. A typed or cumulated slip is driven by rows of its own, numbered like the first
+    // orders of a year; the orders of the list stay as they are.
+    data::Dataset driving;
+    data::Dataset *rows = &dm->q_op;
+    if (generic || cumulated) {
+        const int n = generic ? printing::drivingRows(layout, count) : 1;
+        QList<QVariantList> numbers;
+        for (int i = 1; i <= n; ++i)
+            numbers.append(QVariantList{i});
+        driving.setRows({QStringLiteral("NumeroMandato")}, numbers);
+        rows = &driving;
+    }
+
+    // 12. The report of the layout, run in the print mode.
+    std::optional<slips::SissiTownLookup> towns;
+    if (frm_menu->interfaccia_attiva != QLatin1String("Argo"))
+        towns.emplace(&dm->db_sissi);
+    slips::SlipInputs inputs = slipInputs(*this, towns ? &*towns : nullptr);
+    if (!dm->t_ente.open()) {
+        core::showError(this, dm->t_ente.lastError());
+        return false;
+    }
+    inputs.ente = slips::EnteRecord::fromDataset(dm->t_ente);
+    dm->t_ente.close();
+
+    std::unique_ptr<slips::SlipReport> &slot = layout == QLatin1String("boll2")   ? q_boll2
+                                               : layout == QLatin1String("boll3") ? frm_stampe2->q_boll3
+                                                                                  : frm_stampe2->q_bollA4;
+    slot = std::make_unique<slips::SlipReport>(settings, inputs, rows, rows);
+    report::Report &report = slot->report();
+    // After a run sent to the printer: whether a cumulated print or an exclusion was printed.
+    report.afterPrint = [] {
+        PrintRequest &request = printRequest();
+        request.lbl_stampato.clear();
+        if (request.lbl_cumulo == QLatin1String("S") || !frm_menu->lbl_escludi->isHidden())
+            request.lbl_stampato = QStringLiteral("S");
+    };
+    report.printerSetup = [](QPrinter &printer) { core::prompter().choosePrinter(&printer); };
+    report.printDialog = [this](QPrinter &printer) {
+        return core::prompter().printDialog(this, &printer);
+    };
+
+    report::RunResult result;
+    if (rdb_ant->isChecked()) {
+        result = report.preview(this);
+    }
+    else {
+        QPrinter printer(QPrinter::HighResolution);
+        report.setupPrinter(printer);
+        core::prompter().choosePrinter(&printer);
+        bool print = true;
+        if (rdb_sta->isChecked()) {
+            report::RunResult counted;
+            {
+                core::BusyCursor busy;
+                counted = report.prepare();
+            }
+            core::prompter().printDialog(this, &printer, counted.pages);
+            print = core::confirm(this, QStringLiteral("Avviare la stampa?"));
+        }
+        if (print)
+            result = report.print(printer);
+        else
+            result.completed = true;
+    }
+    if (!result.completed && !result.error.isEmpty()) {
+        core::showError(this, result.error);
+        return false;
+    }
+
+    // 13-14. The margins of the layout, and the window closes.
+    if (!core::updateMargins(frm_menu->marginsPath(), layout, lbl_centro_lato->text(),
+                             edt_top->text(), edt_left->text(), &error,
+                             &frm_menu->memo_margini)) {
+        core::showError(this, error);
+        return false;
+    }
+    accept();
+    return true;
+}

@@ -1,0 +1,82 @@
+#include "printing/printjob.h"
+
+#include "core/preffiles.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace printing {
+
+QMap<int, QString> preferenceLines(const Options &options)
+{
+    using namespace core::prefline;
+    QMap<int, QString> lines;
+    switch (options.mode) {
+    case Options::Mode::Preview:
+        lines[PrintMode] = QStringLiteral("A");
+        break;
+    case Options::Mode::PrinterChoice:
+        lines[PrintMode] = QStringLiteral("S");
+        break;
+    case Options::Mode::Direct:
+        lines[PrintMode] = QStringLiteral("D");
+        break;
+    }
+    lines[TaxCode] = options.fiscalCode ? QStringLiteral("S") : QStringLiteral("N");
+    lines[A4Paper] = options.plainPaper ? QStringLiteral("S") : QStringLiteral("N");
+    lines[FontSize] = options.font;
+    lines[ReasonSource] = QString::number(options.reason);
+    lines[Comma] = options.comma ? QStringLiteral("S") : QStringLiteral("N");
+    return lines;
+}
+
+std::optional<double> numberFromText(const QString &text)
+{
+    // Optional sign, digits with at most one decimal separator, optional exponent.
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> wholeFromText(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?\\d{1,9}$"));
+    if (!whole.match(text).hasMatch())
+        return std::nullopt;
+    return text.toInt();
+}
+
+QString notANumberMessage(const QString &text)
+{
+    return QStringLiteral("'") + text + QStringLiteral("' non è un numero valido!");
+}
+
+std::optional<int> slipCount(const QString &text)
+{
+    if (text.isEmpty())
+        return 1;
+    const std::optional<int> count = wholeFromText(text);
+    if (!count || *count < 1)
+        return std::nullopt;
+    return count;
+}
+
+int copiesFor(const QString &layout, int slips)
+{
+    if (layout == QLatin1String("bollA4"))
+        return (slips + 1) / 2;
+    return slips;
+}
+
+int drivingRows(const QString &layout, int slips)
+{
+    return layout == QLatin1String("bollA4") && slips > 1 ? 2 : 1;
+}
+
+} // namespace printing

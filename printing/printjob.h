@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <optional>
+
+// The rules of the print job that need no window: the option codes stored in filid.orp, the
+// numbers typed in the settings, the copies of each layout.
+namespace printing {
+
+// The print options as the settings window holds them.
+struct Options
+{
+    enum class Mode { Preview, PrinterChoice, Direct };
+    Mode mode = Mode::Preview;
+    bool fiscalCode = false; // rdb_cms
+    bool plainPaper = true;  // rdb_provasi
+    QString font;            // text of cmb_font
+    int reason = 1;          // 1 rdb_mand, 2 rdb_notepag, 3 rdb_mand_note
+    bool comma = false;      // rdb_virgsi
+};
+
+// Lines 2, 3, 4, 5, 6 and 9 of filid.orp for these options.
+QMap<int, QString> preferenceLines(const Options &options);
+
+// A number typed with the decimal comma ("108", "10,5", "-2", "1E2"); nullopt for anything
+// else, an empty text included.
+std::optional<double> numberFromText(const QString &text);
+// A whole number ("440", "+3"); nullopt for anything else.
+std::optional<int> wholeFromText(const QString &text);
+// The message of a text that should have been a number.
+QString notANumberMessage(const QString &text);
+
+// The number of slips typed on the generic page: empty means one; otherwise a whole number of
+// at least 1, else nullopt.
+std::optional<int> slipCount(const QString &text);
+
+// Copies of a run for a number of slips: the strips print one slip a copy, the A4 sheet two.
+int copiesFor(const QString &layout, int slips);
+
+// Driving rows of a typed slip: two for an A4 sheet of more than one slip, else one.
+int drivingRows(const QString &layout, int slips);
+
+} // namespace printing

@@ -1,0 +1,624 @@
+// Generic slips: the rules of the typed slip and of its list files, then the generic page of the
+// main window in-process, with its dialogs answered and the list files read back byte for byte.
+#include "core/Fdm.h"
+#include "core/Fmenu.h"
+#include "core/TEditTyped.h"
+#include "core/dataroot.h"
+#include "generic/listfile.h"
+#include "tests/support/files.h"
+#include "tests/support/scriptedprompter.h"
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kNotAListFile = QStringLiteral(
+    "Il contenuto del file selezionato potrebbe essere non conforme alle caratteristiche "
+    "necessarie...verificare!");
+const QString kTwoDecimals = QStringLiteral("L'importo deve avere due decimali!");
+
+generic::GenericFields fieldsOf(const QStringList &texts)
+{
+    generic::GenericFields fields;
+    for (int i = 0; i < generic::kFieldCount && i < texts.size(); ++i)
+        fields[i] = texts.at(i);
+    return fields;
+}
+
+QStringList textsOf(const generic::GenericFields &fields)
+{
+    return QStringList(fields.begin(), fields.end());
+}
+
+// Also remembers what each file dialog was opened on.
+class RecordingPrompter : public ScriptedPrompter
+{
+public:
+    QStringList openProposed;
+    QStringList saveProposed;
+    QStringList filters;
+
+    QString openFileName(QWidget *parent, const QString &title, const QString &dir,
+                         const QString &filter) override
+    {
+        openProposed << dir;
+        filters << filter;
+        return ScriptedPrompter::openFileName(parent, title, dir, filter);
+    }
+    QString saveFileName(QWidget *parent, const QString &title, const QString &dir,
+                         const QString &filter) override
+    {
+        saveProposed << dir;
+        filters << filter;
+        return ScriptedPrompter::saveFileName(parent, title, dir, filter);
+    }
+};
+
+} // namespace
+
+class TestGeneric : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<RecordingPrompter> m_prompter;
+
+    QString root() const { return m_root->path() + QLatin1Char('/'); }
+    QString folder() const { return root() + QStringLiteral("Corvallo/Generici"); }
+
+    QList<QLineEdit *> fields() const
+    {
+        return {frm_menu->edt_cc,   frm_menu->edt_importo, frm_menu->edt_dest,
+                frm_menu->edt_causale, frm_menu->edt_mitt, frm_menu->edt_via,
+                frm_menu->edt_cap,  frm_menu->edt_citta};
+    }
+    QStringList fieldTexts() const
+    {
+        QStringList texts;
+        for (QLineEdit *field : fields())
+            texts << field->text();
+        return texts;
+    }
+    void setFieldTexts(const QStringList &texts)
+    {
+        for (int i = 0; i < generic::kFieldCount; ++i)
+            fields().at(i)->setText(texts.value(i));
+    }
+    void activate()
+    {
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+    }
+    void typeText(QWidget *field, const QString &text)
+    {
+        // QTest::keyClicks takes ASCII only; other letters go as key events with their text.
+        for (QChar c : text) {
+            if (c.unicode() < 128) {
+                QTest::keyClick(field, c.toLatin1());
+            }
+            else {
+                QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(c), {});
+                QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(c), {});
+            }
+        }
+    }
+
+private slots:
+    // Every test starts from a fresh main window on an empty data root, on the generic page.
+    // The page needs no database: the start-up is not run.
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        core::radice = root();
+        m_prompter = std::make_unique<RecordingPrompter>();
+        dm = new Tdm;
+        frm_menu = new Tfrm_menu;
+        frm_menu->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm_menu));
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_alunni);
+    }
+
+    void cleanup()
+    {
+        delete frm_menu;
+        delete dm;
+        frm_menu = nullptr;
+        dm = nullptr;
+        m_prompter.reset();
+        m_root.reset();
+        core::radice.clear();
+    }
+
+    // --- Rules ------------------------------------------------------------------------------
+
+    void amountCheck_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("two decimals") << "12,50" << true;
+        QTest::newRow("no comma") << "12" << false;
+        QTest::newRow("one decimal") << "12,5" << false;
+        QTest::newRow("three decimals") << "12,500" << false;
+        QTest::newRow("nothing before the comma") << ",50" << true;
+        QTest::newRow("two commas") << "1,,5" << false;
+        QTest::newRow("two commas, two after the last") << "1,2,50" << false;
+        QTest::newRow("comma last") << "12," << false;
+        QTest::newRow("point is not a comma") << "12.50" << false;
+    }
+
+    void amountCheck()
+    {
+        QFETCH(QString, amount);
+        QFETCH(bool, accepted);
+        QCOMPARE(generic::amountAccepted(amount), accepted);
+    }
+
+    void listFileLines()
+    {
+        const QStringList every = {"1234567890", "12,50", "Payee", "Reason",
+                                   "Payer", "Street", "82019", "Town"};
+        QCOMPARE(generic::listFileLines(fieldsOf(every)), QStringList{"ID"} + every);
+
+        // Only the town typed: nine lines, eight of them empty.
+        const QStringList town = {"", "", "", "", "", "", "", "Forlì"};
+        QCOMPARE(generic::listFileLines(fieldsOf(town)),
+                 (QStringList{"ID", "", "", "", "", "", "", "", "Forlì"}));
+    }
+
+    void readListFile_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<bool>("marked");
+        const QStringList eight = {"1", "2,00", "3", "4", "5", "6", "7", "8"};
+        QTest::newRow("nine lines") << QStringList{"ID"} + eight << eight << true;
+        QTest::newRow("four lines")
+            << QStringList{"ID", "123", "12,50", "Payee"}
+            << QStringList{"123", "12,50", "Payee", "", "", "", "", ""} << true;
+        QTest::newRow("mark in small letters") << QStringList{"id"} + eight << eight << false;
+        QTest::newRow("mark with a blank") << QStringList{"ID "} + eight << eight << false;
+        QTest::newRow("lines past the ninth ignored")
+            << QStringList{"ID"} + eight + QStringList{"9", "10"} << eight << true;
+        QTest::newRow("no lines") << QStringList() << QStringList(8, QString()) << false;
+    }
+
+    void readListFile()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, fields);
+        QFETCH(bool, marked);
+        const generic::ListFileContent content = generic::readListFile(lines);
+        QCOMPARE(textsOf(content.fields), fields);
+        QCOMPARE(content.marked, marked);
+    }
+
+    void nothingTyped()
+    {
+        QVERIFY(generic::allEmpty(fieldsOf({})));
+        QVERIFY(!generic::allEmpty(fieldsOf({"", "", "", "", "", "", "", "Roma"})));
+        QVERIFY(!generic::allEmpty(fieldsOf({"", "", " "})));
+    }
+
+    // --- The page -----------------------------------------------------------------------------
+
+    void pageTextsCaptionsAndTabOrder()
+    {
+        QCOMPARE(frm_menu->lbl_generici->text(),
+                 QStringLiteral("Questa funzione serve a stampare bollettini generici, singolo e/o "
+                                "multiplo, per vario uso (tasse alunni, gite, ECDL, ecc...). "
+                                "Impostare i dati  da stampare e poi il numero di bollettini da "
+                                "produrre."));
+        const QStringList captions = {"N° C/C.......", "Importo......", "Intestato a",
+                                      "Causale.....",  "Eseguito da",   "Via - Piazza",
+                                      "Cap...........", "Località......"};
+        const QList<QLabel *> labels = frm_menu->p_alunni->findChildren<QLabel *>();
+        for (int i = 0; i < generic::kFieldCount; ++i) {
+            QLineEdit *field = fields().at(i);
+            QStringList buddies;
+            for (QLabel *label : labels) {
+                if (label->buddy() == field)
+                    buddies << label->text();
+            }
+            QCOMPARE(buddies, QStringList{captions.at(i)});
+            QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
+        }
+        QCOMPARE(frm_menu->BitBtn3->text(), QStringLiteral(" Apri elenco..."));
+        QCOMPARE(frm_menu->bbt_pul_gen->text(), QStringLiteral("Pulisci campi"));
+        QCOMPARE(frm_menu->BitBtn1->text(), QStringLiteral(" Salva con nome..."));
+        QCOMPARE(frm_menu->BitBtn2->text(), QStringLiteral("2 Dazeroziza su foglio (A4)"));
+        QCOMPARE(frm_menu->BitBtn4->text(), QStringLiteral("Bollettino a 2 sez.(singolo)"));
+        QCOMPARE(frm_menu->BitBtn5->text(), QStringLiteral("Bollettino a 3 sez.(singolo)"));
+        auto groupOf = [](QWidget *w) {
+            for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+                if (auto *group = qobject_cast<QGroupBox *>(p))
+                    return group->title();
+            }
+            return QString();
+        };
+        QCOMPARE(groupOf(frm_menu->BitBtn2), QStringLiteral("STAMPE (su fogli A4)"));
+        QCOMPARE(groupOf(frm_menu->BitBtn4), QStringLiteral("STAMPE (con stampanti INK-JET)"));
+        QCOMPARE(groupOf(frm_menu->BitBtn5), QStringLiteral("STAMPE (con stampanti INK-JET)"));
+        for (QWidget *field : {static_cast<QWidget *>(frm_menu->edt_cc),
+                               static_cast<QWidget *>(frm_menu->edt_importo),
+                               static_cast<QWidget *>(frm_menu->edt_cap)})
+            QCOMPARE(field->contextMenuPolicy(), Qt::NoContextMenu);
+
+        // The Tab key walks the page from top to bottom.
+        activate();
+        const QList<QWidget *> expected = {
+            frm_menu->edt_cc,   frm_menu->edt_importo, frm_menu->edt_dest,    frm_menu->edt_causale,
+            frm_menu->edt_mitt, frm_menu->edt_via,     frm_menu->edt_cap,     frm_menu->edt_citta,
+            frm_menu->BitBtn3,  frm_menu->bbt_pul_gen, frm_menu->BitBtn1,     frm_menu->BitBtn2,
+            frm_menu->BitBtn4,  frm_menu->BitBtn5};
+        frm_menu->edt_cc->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> walked = {QApplication::focusWidget()};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        QCOMPARE(walked, expected);
+    }
+
+    void typingLimitsAndKeys_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("account: digits, 10") << "edt_cc" << "12a-34567.890123" << "1234567890";
+        QTest::newRow("amount: point becomes comma") << "edt_importo" << "12.50" << "12,50";
+        QTest::newRow("amount: letters and signs refused") << "edt_importo" << "1x2-,5e0" << "12,50";
+        QTest::newRow("amount: 11") << "edt_importo" << "1234567890,99" << "1234567890,";
+        QTest::newRow("payee: 200") << "edt_dest" << QString(205, u'd') << QString(200, u'd');
+        QTest::newRow("reason: 200") << "edt_causale" << QString(201, u'c') << QString(200, u'c');
+        QTest::newRow("payer: 200, any key") << "edt_mitt" << "Caffè & Co. 'Ò'" << "Caffè & Co. 'Ò'";
+        QTest::newRow("street: 50") << "edt_via" << QString(51, u'v') << QString(50, u'v');
+        QTest::newRow("cap: digits, 5") << "edt_cap" << "8a20 19123" << "82019";
+        QTest::newRow("town: 50") << "edt_citta" << QStringLiteral("Forlì") + QString(50, u't')
+                                  << QStringLiteral("Forlì") + QString(45, u't');
+    }
+
+    void typingLimitsAndKeys()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        auto *edit = frm_menu->findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        activate();
+        edit->setFocus();
+        typeText(edit, keys);
+        QCOMPARE(edit->text(), text);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), text.chopped(1));
+    }
+
+    // The limits hold typing and pasting; a text the program puts in stays whole and can only
+    // be shortened.
+    void typingLimitsLeaveLoadedTextsWhole()
+    {
+        activate();
+        QLineEdit *payee = frm_menu->edt_dest;
+        const QString long250 = QString(250, u'p');
+        payee->setText(long250);
+        QCOMPARE(payee->text(), long250);
+        payee->setFocus();
+        payee->end(false);
+        QTest::keyClick(payee, Qt::Key_X);
+        QCOMPARE(payee->text(), long250);
+        QTest::keyClick(payee, Qt::Key_Backspace);
+        QTest::keyClick(payee, Qt::Key_X);
+        QCOMPARE(payee->text(), QString(249, u'p'));
+        // Over a selection, what goes in is no longer than what it replaces.
+        payee->setSelection(0, 3);
+        QApplication::clipboard()->setText(QStringLiteral("abcd"));
+        QTest::keyClick(payee, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(payee->text(), QStringLiteral("abc") + QString(246, u'p'));
+        payee->setSelection(0, 3);
+        QTest::keyClicks(payee, QStringLiteral("xy"));
+        QCOMPARE(payee->text(), QStringLiteral("x") + QString(246, u'p'));
+        // Once shortened to the limit, typing works up to it.
+        payee->setSelection(0, 48);
+        QTest::keyClick(payee, Qt::Key_Backspace);
+        QTest::keyClicks(payee, QStringLiteral("zz"));
+        QCOMPARE(payee->text(), QStringLiteral("z") + QString(199, u'p'));
+
+        // Pasting: cut at the first line end and at the limit.
+        QLineEdit *street = frm_menu->edt_via;
+        street->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("Via Roma, 1\r\nsecond line"));
+        QTest::keyClick(street, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(street->text(), QStringLiteral("Via Roma, 1"));
+        QApplication::clipboard()->setText(QString(60, u's'));
+        QTest::keyClick(street, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(street->text(), QStringLiteral("Via Roma, 1") + QString(39, u's'));
+
+        // A typed field takes a paste only as it would take it typed, and only as far as it fits.
+        TEditTyped *account = frm_menu->edt_cc;
+        account->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("12ab"));
+        QTest::keyClick(account, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(account->text(), QString());
+        QApplication::clipboard()->setText(QStringLiteral("123456789012ab"));
+        QTest::keyClick(account, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(account->text(), QStringLiteral("1234567890"));
+        TEditTyped *amount = frm_menu->edt_importo;
+        amount->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("7.25"));
+        QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(amount->text(), QStringLiteral("7,25"));
+    }
+
+    void amountCheckedOnLeaving_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("12,50") << "12,50" << true;
+        QTest::newRow("12") << "12" << false;
+        QTest::newRow("12,5") << "12,5" << false;
+        QTest::newRow(",50") << ",50" << true;
+        QTest::newRow("1,,5") << "1,,5" << false;
+        QTest::newRow("empty") << "" << true;
+    }
+
+    void amountCheckedOnLeaving()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, kept);
+        activate();
+        TEditTyped *amount = frm_menu->edt_importo;
+        amount->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(amount, typed);
+        QCOMPARE(amount->text(), typed);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QTest::keyClick(amount, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), frm_menu->edt_dest);
+        QCOMPARE(m_prompter->texts(), kept ? QStringList() : QStringList{kTwoDecimals});
+        if (!kept)
+            QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Information);
+        QCOMPARE(amount->text(), kept ? typed : QString());
+    }
+
+    void amountNotCheckedWhenTheWindowLosesTheFocus()
+    {
+        activate();
+        TEditTyped *amount = frm_menu->edt_importo;
+        amount->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(amount, QStringLiteral("12"));
+        // A message box or another program taking the focus is not leaving the field.
+        for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+            QFocusEvent out(QEvent::FocusOut, reason);
+            QApplication::sendEvent(amount, &out);
+        }
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(amount->text(), QStringLiteral("12"));
+        // Enter moves on to the payee, and that leaves the field.
+        amount->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(amount, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), frm_menu->edt_dest);
+        QCOMPARE(m_prompter->texts(), QStringList{kTwoDecimals});
+        QCOMPARE(amount->text(), QString());
+    }
+
+    void clearButtonAndShowingThePageEmptyTheFields()
+    {
+        const QStringList filled = {"1", "2,00", "3", "4", "5", "6", "7", "8"};
+        setFieldTexts(filled);
+        QTest::mouseClick(frm_menu->bbt_pul_gen, Qt::LeftButton);
+        QCOMPARE(fieldTexts(), QStringList(8, QString()));
+
+        for (QWidget *other : {frm_menu->p_servizi, frm_menu->p_base}) {
+            setFieldTexts(filled);
+            frm_menu->pgc_tiposta->setCurrentWidget(other);
+            QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), other);
+            frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+            QCOMPARE(fieldTexts(), QStringList(8, QString()));
+        }
+        QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
+    void saveRefusedWhenNothingTyped()
+    {
+        const QString path = folder() + QStringLiteral("/nothing.txt");
+        m_prompter->queueFileName(path);
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Nessun campo digitato... Salvataggio non consentito!")});
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
+        QCOMPARE(m_prompter->saveProposed, QStringList()); // no dialog
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void saveWritesTheListFileAndOpenReadsItBack_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("only the town")
+            << QStringList{"", "", "", "", "", "", "", "Roma"}
+            << QByteArray("ID\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nRoma\r\n");
+        QTest::newRow("every field, accented letters in the code page")
+            << QStringList{"1234567890",
+                           "12,50",
+                           "Società Sportiva",
+                           "Quota € gita \"Perù\"",
+                           "Caffè Né",
+                           "Piazza Unità d'Italia, 1",
+                           "82019",
+                           "Forlì"}
+            << QByteArray("ID\r\n1234567890\r\n12,50\r\nSociet\xE0 Sportiva\r\nQuota \x80 gita "
+                          "\"Per\xF9\"\r\nCaff\xE8 N\xE9\r\nPiazza Unit\xE0 d'Italia, 1\r\n82019\r\n"
+                          "Forl\xEC\r\n");
+    }
+
+    void saveWritesTheListFileAndOpenReadsItBack()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QByteArray, bytes);
+        // The payer is typed, so that accented letters take the keyboard's road.
+        setFieldTexts(texts);
+        activate();
+        frm_menu->edt_mitt->clear();
+        frm_menu->edt_mitt->setFocus();
+        typeText(frm_menu->edt_mitt, texts.at(4));
+        QCOMPARE(fieldTexts(), texts);
+
+        const QString path = folder() + QStringLiteral("/gita.txt");
+        m_prompter->queueFileName(path);
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Dati memorizzati correttamente!")});
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Information);
+        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(frm_menu->memo_alunni, QStringList{"ID"} + texts);
+
+        QTest::mouseClick(frm_menu->bbt_pul_gen, Qt::LeftButton);
+        m_prompter->clear();
+        m_prompter->queueFileName(path);
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(fieldTexts(), texts);
+        QVERIFY(m_prompter->allAnswersUsed());
+    }
+
+    void openFillsTheFields_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("four lines, no line end after the last")
+            << QByteArray("ID\r\n001234567\r\n12,50\r\nComune di Forl\xEC")
+            << QStringList{"001234567", "12,50", "Comune di Forlì", "", "", "", "", ""} << false;
+        QTest::newRow("first line in small letters")
+            << QByteArray("id\r\n1\r\n2,00\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n")
+            << QStringList{"1", "2,00", "3", "4", "5", "6", "7", "8"} << true;
+        QTest::newRow("lines past the ninth ignored")
+            << QByteArray("ID\r\n1\r\n2,00\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nnine\r\nten\r\n")
+            << QStringList{"1", "2,00", "3", "4", "5", "6", "7", "8"} << false;
+        QTest::newRow("values longer than the typing limits, amount unchecked")
+            << QByteArray("ID\r\n123456789012\r\n1,5\r\n") + QByteArray(250, 'p')
+                   + QByteArray("\r\n\r\n\r\n\r\n8201999\r\n")
+            << QStringList{"123456789012", "1,5", QString(250, u'p'), "", "", "", "8201999", ""}
+            << false;
+        QTest::newRow("empty file") << QByteArray() << QStringList(8, QString()) << true;
+    }
+
+    void openFillsTheFields()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, warned);
+        QVERIFY(QDir().mkpath(folder()));
+        const QString path = folder() + QStringLiteral("/elenco.txt");
+        QVERIFY(writeAll(path, bytes));
+        setFieldTexts({"old", "9,99", "old", "old", "old", "old", "11111", "old"});
+        m_prompter->queueFileName(path);
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts(), warned ? QStringList{kNotAListFile} : QStringList());
+        if (warned)
+            QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
+        QCOMPARE(fieldTexts(), texts);
+        QCOMPARE(frm_menu->listFileName, path);
+    }
+
+    void cancelledOrFailedFileOperationsChangeNothing()
+    {
+        const QStringList filled = {"1", "2,00", "3", "4", "5", "6", "7", "8"};
+        setFieldTexts(filled);
+
+        // Open cancelled.
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+        QCOMPARE(m_prompter->openProposed.size(), 1);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(fieldTexts(), filled);
+
+        // Save cancelled: nothing written.
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        QCOMPARE(m_prompter->saveProposed.size(), 1);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList());
+
+        // A file that cannot be read: the system's error, the fields as they were.
+        const QString missing = folder() + QStringLiteral("/gone.txt");
+        m_prompter->queueFileName(missing);
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+        QVERIFY2(m_prompter->texts().at(0).startsWith(missing + QStringLiteral(": ")),
+                 qPrintable(m_prompter->texts().at(0)));
+        QCOMPARE(fieldTexts(), filled);
+        QCOMPARE(frm_menu->listFileName, QString());
+
+        // A file that cannot be written: the system's error, no file, no name remembered.
+        m_prompter->clear();
+        const QString unwritable = root() + QStringLiteral("no/such/folder/elenco.txt");
+        m_prompter->queueFileName(unwritable);
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+        QVERIFY2(m_prompter->texts().at(0).startsWith(unwritable + QStringLiteral(": ")),
+                 qPrintable(m_prompter->texts().at(0)));
+        QVERIFY(!QFileInfo::exists(unwritable));
+        QCOMPARE(frm_menu->listFileName, QString());
+        QCOMPARE(fieldTexts(), filled);
+    }
+
+    void listFolderIsMadeWhenMissing()
+    {
+        QCOMPARE(frm_menu->listFolder(), folder());
+        QVERIFY(!QFileInfo::exists(folder()));
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+        QVERIFY(QFileInfo(folder()).isDir());
+        QCOMPARE(m_prompter->openProposed, QStringList{folder()});
+        QCOMPARE(m_prompter->filters, QStringList{QStringLiteral("File (*.txt)")});
+
+        // A folder that cannot be made: the dialogs open all the same.
+        const QString blocker = root() + QStringLiteral("blocker");
+        QVERIFY(writeAll(blocker, "not a folder"));
+        core::radice = blocker + QLatin1Char('/');
+        frm_menu->edt_citta->setText(QStringLiteral("Roma"));
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        QCOMPARE(m_prompter->openProposed.size(), 2);
+        QCOMPARE(m_prompter->openProposed.last(), blocker + QStringLiteral("/Corvallo/Generici"));
+        QCOMPARE(m_prompter->saveProposed, QStringList{blocker + QStringLiteral("/Corvallo/Generici")});
+        QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
+    void saveProposesTheLastListFile()
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        const QString opened = folder() + QStringLiteral("/aperto.txt");
+        const QString saved = folder() + QStringLiteral("/salvato.txt");
+        QVERIFY(writeAll(opened, "ID\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nRoma\r\n"));
+
+        // Nothing opened or saved yet: the folder.
+        frm_menu->edt_citta->setText(QStringLiteral("Roma"));
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        m_prompter->queueFileName(opened);
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+        // After an open, that file; after a save, the file saved.
+        m_prompter->queueFileName(saved);
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        // The open dialog always starts from the folder with no name.
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+
+        QCOMPARE(m_prompter->saveProposed, (QStringList{folder(), opened, saved}));
+        QCOMPARE(m_prompter->openProposed, (QStringList{folder(), folder()}));
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Dati memorizzati correttamente!")});
+        QVERIFY(QFileInfo::exists(saved));
+        QCOMPARE(frm_menu->listFileName, saved);
+    }
+};
+
+QTEST_MAIN(TestGeneric)
+#include "tst_generic.moc"

@@ -1,0 +1,579 @@
+// The print road in-process: the main window on a prepared installation, the print-settings
+// window opened for each layout, the print job in its three modes with the printer replaced by
+// a PDF file, and the PDF read back; options and margins stored and proposed again.
+#include "core/Favvio.h"
+#include "core/Fdm.h"
+#include "core/Fmenu.h"
+#include "core/TEditTyped.h"
+#include "core/preffiles.h"
+#include "core/printrequest.h"
+#include "printing/Fstampe.h"
+#include "printing/Fstampe2.h"
+#include "printing/printjob.h"
+#include "tests/support/files.h"
+#include "tests/support/installation.h"
+#include "tests/support/pdftext.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/services.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+#define START(install)                                                                             \
+    QVERIFY2(m_install.start(install), qPrintable(m_install.error()))
+
+class TestPrintJob : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<ProgramObjects> m_program;
+    Installation m_install;
+    QTemporaryDir m_out;
+    int m_serial = 0;
+
+    QString pdfPath() const { return m_out.filePath(QStringLiteral("printed-%1.pdf").arg(m_serial)); }
+
+    // Opens the print-settings window with a button of the main window; `inside` runs in the
+    // window, then its print button is pressed (unless `press` is false), and the window is
+    // closed if it is still open. Returns what the window showed.
+    void openAndPrint(QPushButton *button, const std::function<void()> &inside = {},
+                      bool press = true)
+    {
+        ++m_serial;
+        m_prompter->setPrinterOutput(pdfPath());
+        bool opened = false;
+        QTimer::singleShot(0, frm_stampe, [&] {
+            opened = frm_stampe->isVisible();
+            if (inside)
+                inside();
+            if (press) {
+                QPushButton *print = frm_stampe->sbt_mandati->isVisible() ? frm_stampe->sbt_mandati
+                                                                          : frm_stampe->sbt_alunni;
+                print->click();
+            }
+            if (frm_stampe->isVisible())
+                frm_stampe->reject();
+        });
+        button->click();
+        QVERIFY(opened);
+        QVERIFY(!frm_stampe->isVisible());
+    }
+
+    // Lines 2 to 9 of filid.orp as a fresh installation would have them after a direct print.
+    static QStringList preferences(const QString &mode = QStringLiteral("D"))
+    {
+        return {kPostalMode, QStringLiteral("2"), mode, QString(), QString(), QString(),
+                QString(), QString(), QString(), QString()};
+    }
+
+    QList<PdfPage> printedPages() const
+    {
+        QString error;
+        const QList<PdfPage> pages = readPdfWords(pdfPath(), &error);
+        if (!error.isEmpty())
+            qWarning("%s", qPrintable(error));
+        return pages;
+    }
+
+    static int count(const PdfPage &page, const QString &text) { return int(page.find(text).size()); }
+
+    void writeMargins(const QStringList &lines)
+    {
+        QString error;
+        QVERIFY2(core::writeLines(m_install.paths().marginsFile(), lines, &error), qPrintable(error));
+    }
+
+    // The generic page with a typed slip.
+    void typeGenericSlip()
+    {
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        frm_menu->edt_cc->setText(QStringLiteral("12345678"));
+        frm_menu->edt_importo->setText(QStringLiteral("25,50"));
+        frm_menu->edt_dest->setText(QStringLiteral("Comune di Benevento"));
+        frm_menu->edt_causale->setText(QStringLiteral("Tassa di iscrizione"));
+        frm_menu->edt_mitt->setText(QStringLiteral("Rossi Mario"));
+        frm_menu->edt_via->setText(QStringLiteral("Via Napoli, 3"));
+        frm_menu->edt_cap->setText(QStringLiteral("82100"));
+        frm_menu->edt_citta->setText(QStringLiteral("Benevento"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_SERVICE(user, "CORVALLO_TEST_SISSI_USER");
+        QVERIFY(m_out.isValid());
+    }
+
+    void init()
+    {
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_program = std::make_unique<ProgramObjects>();
+    }
+
+    void cleanup()
+    {
+        m_program.reset();
+        m_prompter.reset();
+        m_install = Installation();
+    }
+
+    // --- Order slips ---------------------------------------------------------------------------
+
+    void orderSlipsOfASissiList_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QSizeF>("size");
+        // List 3: orders 21 to 25. One slip a strip, two a sheet.
+        QTest::newRow("boll2") << "bbt_2" << 5 << QSizeF(300, 210.1);
+        QTest::newRow("boll3") << "bbt_3" << 5 << QSizeF(360, 210.1);
+        QTest::newRow("bollA4") << "bbt_a4" << 3 << QSizeF(297, 210);
+    }
+
+    void orderSlipsOfASissiList()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, pages);
+        QFETCH(QSizeF, size);
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        QCOMPARE(m_install.orderNumbers().size(), 5);
+        openAndPrint(frm_menu->findChild<QPushButton *>(button));
+
+        const QList<PdfPage> printed = printedPages();
+        QCOMPARE(printed.size(), pages);
+        for (const PdfPage &page : printed) {
+            QVERIFY2(qAbs(page.size.width() - size.width()) < 1.0, qPrintable(QString::number(page.size.width())));
+            QVERIFY(qAbs(page.size.height() - size.height()) < 1.0);
+        }
+        // Order 25's account number is on its slip (in boxes, one digit a word, on the strips).
+        QString all;
+        for (const PdfPage &page : printed)
+            all += page.texts().join(QString());
+        QVERIFY2(all.contains(QStringLiteral("33445566")), qPrintable(all.left(600)));
+        // The request was an order print, and the window closed after it.
+        QCOMPARE(printRequest().lbl_chiama, button == QLatin1String("bbt_2")   ? QStringLiteral("boll2")
+                                            : button == QLatin1String("bbt_3") ? QStringLiteral("boll3")
+                                                                               : QStringLiteral("bollA4"));
+        QCOMPARE(printRequest().lbl_quale_sta, QString());
+        QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
+    void orderSlipsOfAnArgoList()
+    {
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        install.preferences = preferences();
+        START(install);
+        frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+        frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+        QVERIFY(frm_menu->bbt_filtriClick());
+        const int index = frm_menu->cmb_dist->findText(QStringLiteral("3"));
+        frm_menu->cmb_dist->setCurrentIndex(index);
+        emit frm_menu->cmb_dist->activated(index);
+        QCOMPARE(m_install.orderNumbers().size(), 5);
+        openAndPrint(frm_menu->bbt_2);
+        const QList<PdfPage> printed = printedPages();
+        QCOMPARE(printed.size(), 5);
+    }
+
+    void noOrdersNoWindow()
+    {
+        START({});
+        m_install.clickList(5); // a list without postal orders
+        frm_menu->showPage(frm_menu->p_dist);
+        m_prompter->clear();
+        bool opened = false;
+        QTimer::singleShot(0, frm_stampe, [&] {
+            opened = frm_stampe->isVisible();
+            frm_stampe->reject();
+        });
+        frm_menu->bbt_2->click();
+        QVERIFY(!opened);
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Selezionare prima una distinta che abbia almeno un mandato!")});
+        QCoreApplication::processEvents();
+    }
+
+    // --- Options and margins ----------------------------------------------------------------
+
+    void optionsAreStoredAndShownAgain()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        openAndPrint(frm_menu->bbt_2, [] {
+            // A fresh window proposes the defaults of the layout.
+            QCOMPARE(frm_stampe->edt_top->text(), QStringLiteral("108"));
+            QCOMPARE(frm_stampe->edt_left->text(), QStringLiteral("4"));
+            QCOMPARE(frm_stampe->cmb_font->currentText(), QStringLiteral("10"));
+            QVERIFY(frm_stampe->rdb_dir->isChecked());
+            QVERIFY(frm_stampe->pnl_virgola->isVisible());
+            QVERIFY(!frm_stampe->pnl_prova->isVisible());
+            QVERIFY(!frm_stampe->pnl_posiz->isVisible());
+            QVERIFY(frm_stampe->pnl_cm->isVisible());
+            QVERIFY(!frm_stampe->edt_ncopie->isVisible());
+            frm_stampe->rdb_cms->setChecked(true);
+            frm_stampe->rdb_notepag->setChecked(true);
+            frm_stampe->rdb_virgsi->setChecked(true);
+            frm_stampe->cmb_font->setCurrentIndex(frm_stampe->cmb_font->findText(QStringLiteral("8")));
+            frm_stampe->edt_top->setText(QStringLiteral("100,5"));
+            frm_stampe->edt_left->setText(QStringLiteral("6"));
+        });
+        const QStringList prefs = core::readLines(m_install.paths().preferencesFile());
+        QCOMPARE(prefs.mid(2, 8), QStringList({"D", "S", "S", "8", "2", "", "", "S"}));
+        QCOMPARE(core::lineAt(prefs, 0), kPostalMode);
+        const QStringList margins = core::readLines(m_install.paths().marginsFile());
+        QCOMPARE(margins.mid(0, 2), QStringList({"L100,5", "6"}));
+
+        // The next opening proposes them, and an A4 print leaves the strip's lines alone.
+        openAndPrint(frm_menu->bbt_a4, [] {
+            QCOMPARE(frm_stampe->edt_top->text(), QStringLiteral("5"));
+            QVERIFY(frm_stampe->rdb_cms->isChecked());
+            QVERIFY(frm_stampe->rdb_notepag->isChecked());
+            QCOMPARE(frm_stampe->cmb_font->currentText(), QStringLiteral("8"));
+            QVERIFY(frm_stampe->pnl_prova->isVisible());
+            QVERIFY(!frm_stampe->pnl_virgola->isVisible());
+            frm_stampe->edt_top->setText(QStringLiteral("7"));
+        });
+        const QStringList after = core::readLines(m_install.paths().marginsFile());
+        QCOMPARE(after.size(), 8);
+        QCOMPARE(after.mid(0, 6), QStringList({"L100,5", "6", "", "", "7", "5"}));
+        openAndPrint(frm_menu->bbt_2, [] {
+            QCOMPARE(frm_stampe->edt_top->text(), QStringLiteral("100,5"));
+            QCOMPARE(frm_stampe->lbl_centro_lato->text(), QStringLiteral("Laterale"));
+        }, false);
+    }
+
+    void storedMarginsAreProposed_data()
+    {
+        QTest::addColumn<QStringList>("marid");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("C52") << QStringList{"C52", "7"} << "bbt_2" << "52" << "7" << "Centrale"
+                             << "C52";
+        QTest::newRow("L108") << QStringList{"L108", "4"} << "bbt_2" << "108" << "4" << "Laterale"
+                              << "L108";
+        QTest::newRow("108 without a letter") << QStringList{"108", ""} << "bbt_2" << "108" << "4"
+                                              << "Laterale" << "L108";
+        QTest::newRow("short file: defaults")
+            << QStringList{"C52", "7"} << "bbt_3" << "107" << "2" << "Laterale" << "L107";
+        QTest::newRow("A4 numbers") << QStringList{"", "", "", "", "9", "8,5"} << "bbt_a4" << "9"
+                                    << "8,5" << "" << "9";
+    }
+
+    void storedMarginsAreProposed()
+    {
+        QFETCH(QStringList, marid);
+        QFETCH(QString, button);
+        QFETCH(QString, top);
+        QFETCH(QString, left);
+        QFETCH(QString, position);
+        QFETCH(QString, stored);
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        writeMargins(marid);
+        QVERIFY(m_install.clickList(3));
+        QString shownTop, shownLeft, shownPosition;
+        openAndPrint(frm_menu->findChild<QPushButton *>(button), [&] {
+            shownTop = frm_stampe->edt_top->text();
+            shownLeft = frm_stampe->edt_left->text();
+            shownPosition = frm_stampe->lbl_centro_lato->text();
+        });
+        QCOMPARE(shownTop, top);
+        QCOMPARE(shownLeft, left);
+        if (!position.isEmpty())
+            QCOMPARE(shownPosition, position);
+        const QStringList lines = core::readLines(m_install.paths().marginsFile());
+        const int line = button == QLatin1String("bbt_2") ? 0 : button == QLatin1String("bbt_3") ? 2 : 4;
+        QCOMPARE(core::lineAt(lines, line), stored);
+        QCOMPARE(core::lineAt(lines, line + 1), left);
+    }
+
+    void commaFollowsTheStoredLineEveryShowing()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        openAndPrint(frm_menu->bbt_2, [] { frm_stampe->rdb_virgsi->setChecked(true); }, false);
+        // Not printed: nothing stored, and the comma is back to "No" at the next showing.
+        openAndPrint(frm_menu->bbt_2, [] { QVERIFY(frm_stampe->rdb_virgno->isChecked()); }, false);
+        QVERIFY(!QFile::exists(m_install.paths().marginsFile()));
+    }
+
+    void positionPanelOnlyForASingleA4Slip()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3)); // five orders
+        bool shown = true;
+        openAndPrint(frm_menu->bbt_a4, [&] { shown = frm_stampe->pnl_posiz->isVisible(); }, false);
+        QVERIFY(!shown);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        for (QPushButton *button : {frm_menu->BitBtn4, frm_menu->BitBtn5}) {
+            openAndPrint(button, [&] { shown = frm_stampe->pnl_posiz->isVisible(); }, false);
+            QVERIFY(!shown);
+        }
+        openAndPrint(frm_menu->BitBtn2, [&] {
+            shown = frm_stampe->pnl_posiz->isVisible();
+            QVERIFY(frm_stampe->rdb_su->isChecked());
+            QVERIFY(frm_stampe->edt_ncopie->isVisible());
+            QVERIFY(frm_stampe->sbt_alunni->isVisible());
+            QVERIFY(!frm_stampe->sbt_mandati->isVisible());
+            QVERIFY(!frm_stampe->pnl_cm->isVisible());
+            QVERIFY(!frm_stampe->pnl_caus->isVisible());
+            frm_stampe->rdb_giu->setChecked(true);
+            frm_stampe->edt_ncopie->setText(QStringLiteral("7"));
+        }, false);
+        QVERIFY(shown);
+        // The next showing starts again from "in alto" and no number of slips.
+        openAndPrint(frm_menu->BitBtn2, [&] {
+            QVERIFY(frm_stampe->rdb_su->isChecked());
+            QCOMPARE(frm_stampe->edt_ncopie->text(), QString());
+        }, false);
+    }
+
+    // --- Generic slips --------------------------------------------------------------------------
+
+    void genericSlips_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("copies");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("slips");
+        QTest::newRow("boll2, 1") << "BitBtn4" << "1" << 1 << 1;
+        QTest::newRow("boll2, 3") << "BitBtn4" << "3" << 3 << 3;
+        QTest::newRow("boll2, 5") << "BitBtn4" << "5" << 5 << 5;
+        QTest::newRow("boll3, empty") << "BitBtn5" << "" << 1 << 1;
+        QTest::newRow("boll3, 3") << "BitBtn5" << "3" << 3 << 3;
+        QTest::newRow("boll3, 5") << "BitBtn5" << "5" << 5 << 5;
+        QTest::newRow("A4, 1") << "BitBtn2" << "1" << 1 << 1;
+        QTest::newRow("A4, 3") << "BitBtn2" << "3" << 2 << 4;
+        QTest::newRow("A4, 5") << "BitBtn2" << "5" << 3 << 6;
+    }
+
+    void genericSlips()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, copies);
+        QFETCH(int, pages);
+        QFETCH(int, slips);
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        const QStringList ordersBefore = m_install.orderNumbers();
+        typeGenericSlip();
+        openAndPrint(frm_menu->findChild<QPushButton *>(button),
+                     [&] { frm_stampe->edt_ncopie->setText(copies); });
+        QCOMPARE(m_prompter->texts(), QStringList());
+        const QList<PdfPage> printed = printedPages();
+        QCOMPARE(printed.size(), pages);
+        // The payee stands once in each section: two on a strip of two, three of three, and on
+        // the A4 sheet two for each of its slips.
+        const int perSlip = button == QLatin1String("BitBtn5") ? 3 : 2;
+        int found = 0;
+        for (const PdfPage &page : printed)
+            found += count(page, QStringLiteral("Benevento"));
+        QVERIFY2(found >= slips * perSlip, qPrintable(QString::number(found)));
+        QCOMPARE(printRequest().lbl_quale_sta, QStringLiteral("A"));
+        // Nothing was asked of the accounting product for the driving rows, and the orders
+        // shown stay as they were.
+        QCOMPARE(m_install.orderNumbers(), ordersBefore);
+    }
+
+    void lowerHalfIs102MillimetresLower()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        typeGenericSlip();
+        openAndPrint(frm_menu->BitBtn2);
+        const QList<PdfPage> up = printedPages();
+        openAndPrint(frm_menu->BitBtn2, [] { frm_stampe->rdb_giu->setChecked(true); });
+        const QList<PdfPage> down = printedPages();
+        QCOMPARE(up.size(), 1);
+        QCOMPARE(down.size(), 1);
+        const QList<PdfWord> a = up.first().find(QStringLiteral("82100"));
+        const QList<PdfWord> b = down.first().find(QStringLiteral("82100"));
+        QVERIFY(!a.isEmpty());
+        QCOMPARE(a.size(), b.size());
+        QVERIFY2(qAbs(b.first().box.top() - a.first().box.top() - 102.0) < 0.5,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(a.first().box.top()).arg(b.first().box.top())));
+    }
+
+    void badNumberOfSlipsIsRefused_data()
+    {
+        QTest::addColumn<QString>("copies");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-2";
+        QTest::newRow("sign only") << "+";
+    }
+
+    void badNumberOfSlipsIsRefused()
+    {
+        QFETCH(QString, copies);
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        typeGenericSlip();
+        bool stillOpen = false;
+        openAndPrint(frm_menu->BitBtn4, [&] {
+            frm_stampe->edt_ncopie->setText(copies);
+            frm_stampe->sbt_alunni->click();
+            stillOpen = frm_stampe->isVisible();
+        }, false);
+        QVERIFY(stillOpen);
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Il numero di bollettini da stampare deve essere un "
+                                            "numero intero maggiore di zero!")});
+        QVERIFY(!QFile::exists(pdfPath()));
+        QVERIFY(!QFile::exists(m_install.paths().marginsFile()));
+        QCOMPARE(core::lineAt(core::readLines(m_install.paths().preferencesFile()), 5), QString());
+    }
+
+    void marginThatIsNotANumber()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        bool stillOpen = false;
+        openAndPrint(frm_menu->bbt_2, [&] {
+            frm_stampe->edt_top->setText(QStringLiteral("1-2"));
+            frm_stampe->sbt_mandati->click();
+            stillOpen = frm_stampe->isVisible();
+        }, false);
+        QVERIFY(stillOpen);
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("'1-2' non è un numero valido!")});
+        QVERIFY(!QFile::exists(m_install.paths().marginsFile()));
+        // The options were stored before the margins were read.
+        QCOMPARE(core::lineAt(core::readLines(m_install.paths().preferencesFile()), 5),
+                 QStringLiteral("10"));
+    }
+
+    // --- Print modes -------------------------------------------------------------------------
+
+    void previewClosedWithoutPrinting()
+    {
+        Install install;
+        install.preferences = preferences(QStringLiteral("A"));
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        bool previewed = false;
+        openAndPrint(frm_menu->bbt_2, [&] {
+            QTimer::singleShot(0, frm_stampe, [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w); preview && preview->isVisible()) {
+                        previewed = true;
+                        preview->reject();
+                    }
+                }
+            });
+        });
+        QVERIFY(previewed);
+        QVERIFY(!QFile::exists(pdfPath()));
+        QCOMPARE(printRequest().lbl_stampato, QString());
+        QCOMPARE(core::lineAt(core::readLines(m_install.paths().marginsFile()), 0),
+                 QStringLiteral("L108"));
+    }
+
+    void printFromThePreview()
+    {
+        Install install;
+        install.preferences = preferences(QStringLiteral("A"));
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        m_prompter->queuePrintDialog(true);
+        bool pressed = false;
+        openAndPrint(frm_menu->bbt_a4, [&] {
+            QTimer::singleShot(0, frm_stampe, [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    auto *preview = qobject_cast<QPrintPreviewDialog *>(w);
+                    if (!preview || !preview->isVisible())
+                        continue;
+                    if (auto *print = preview->findChild<QAction *>(QStringLiteral("previewPrint"))) {
+                        pressed = true;
+                        print->trigger();
+                    }
+                    if (preview->isVisible())
+                        preview->reject();
+                }
+            });
+        });
+        QVERIFY(pressed);
+        QCOMPARE(m_prompter->printDialogs(), 1);
+        QCOMPARE(printedPages().size(), 3);
+    }
+
+    void printerChoice_data()
+    {
+        QTest::addColumn<bool>("dialogAccepted");
+        QTest::addColumn<bool>("start");
+        QTest::newRow("dialog, Si") << true << true;
+        QTest::newRow("dialog cancelled, Si") << false << true;
+        QTest::newRow("dialog, No") << true << false;
+    }
+
+    void printerChoice()
+    {
+        QFETCH(bool, dialogAccepted);
+        QFETCH(bool, start);
+        Install install;
+        install.preferences = preferences(QStringLiteral("S"));
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        m_prompter->queuePrintDialog(dialogAccepted);
+        m_prompter->queueAnswer(start ? core::Prompter::Answer::Yes : core::Prompter::Answer::No);
+        openAndPrint(frm_menu->bbt_3);
+        QCOMPARE(m_prompter->printDialogs(), 1);
+        QCOMPARE(m_prompter->lastDialogPages(), 5);
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Avviare la stampa?")});
+        QCOMPARE(QFile::exists(pdfPath()), start);
+        if (start)
+            QCOMPARE(printedPages().size(), 5);
+        // Options and margins are stored whatever the answer.
+        QCOMPARE(core::lineAt(core::readLines(m_install.paths().marginsFile()), 2),
+                 QStringLiteral("L107"));
+        QCOMPARE(core::lineAt(core::readLines(m_install.paths().preferencesFile()), 2),
+                 QStringLiteral("S"));
+    }
+
+    void rulesOfTheJob()
+    {
+        QCOMPARE(printing::copiesFor(QStringLiteral("bollA4"), 3), 2);
+        QCOMPARE(printing::copiesFor(QStringLiteral("bollA4"), 1), 1);
+        QCOMPARE(printing::copiesFor(QStringLiteral("boll2"), 5), 5);
+        QCOMPARE(printing::drivingRows(QStringLiteral("bollA4"), 3), 2);
+        QCOMPARE(printing::drivingRows(QStringLiteral("bollA4"), 1), 1);
+        QCOMPARE(printing::drivingRows(QStringLiteral("boll3"), 3), 1);
+        QCOMPARE(printing::numberFromText(QStringLiteral("10,5")), std::optional<double>(10.5));
+        QCOMPARE(printing::numberFromText(QStringLiteral("-2")), std::optional<double>(-2));
+        QCOMPARE(printing::numberFromText(QStringLiteral("1E2")), std::optional<double>(100));
+        QVERIFY(!printing::numberFromText(QStringLiteral("1,2,3")));
+        QVERIFY(!printing::numberFromText(QString()));
+        QCOMPARE(printing::slipCount(QString()), std::optional<int>(1));
+        QVERIFY(!printing::slipCount(QStringLiteral("0")));
+    }
+};
+
+QTEST_MAIN(TestPrintJob)
+#include "tst_printjob.moc"
