@@ -171,8 +171,19 @@ private slots:
         QCOMPARE(m_prompter->texts(), QStringList());
     }
 
+    void orderSlipsOfAnArgoList_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("boll2") << "bbt_2" << 5;
+        QTest::newRow("boll3") << "bbt_3" << 5;
+        QTest::newRow("bollA4") << "bbt_a4" << 3;
+    }
+
     void orderSlipsOfAnArgoList()
     {
+        QFETCH(QString, button);
+        QFETCH(int, pages);
         Install install;
         install.interfaccia = QStringLiteral("Argo");
         install.preferences = preferences();
@@ -184,9 +195,39 @@ private slots:
         frm_menu->cmb_dist->setCurrentIndex(index);
         emit frm_menu->cmb_dist->activated(index);
         QCOMPARE(m_install.orderNumbers().size(), 5);
-        openAndPrint(frm_menu->bbt_2);
+        openAndPrint(frm_menu->findChild<QPushButton *>(button));
         const QList<PdfPage> printed = printedPages();
-        QCOMPARE(printed.size(), 5);
+        QCOMPARE(printed.size(), pages);
+        // ARGO rows carry the payee's town by name.
+        QString all;
+        for (const PdfPage &page : printed)
+            all += page.texts().join(QString());
+        QVERIFY2(all.contains(QStringLiteral("33445566")), qPrintable(all.left(600)));
+    }
+
+    void singleOrderOnTheLowerHalf()
+    {
+        // An exclusion in force keeps one order of list 3: the A4 sheet offers the position.
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        frm_menu->memo_noesc = {QStringLiteral("25")};
+        frm_menu->lbl_attdis->setText(QStringLiteral("Disattiva esclusione"));
+        QVERIFY(m_install.clickList(3));
+        QCOMPARE(m_install.orderNumbers(), QStringList{QStringLiteral("25")});
+        bool offered = false;
+        openAndPrint(frm_menu->bbt_a4, [&] { offered = frm_stampe->pnl_posiz->isVisible(); });
+        QVERIFY(offered);
+        const QList<PdfPage> up = printedPages();
+        openAndPrint(frm_menu->bbt_a4, [] { frm_stampe->rdb_giu->setChecked(true); });
+        const QList<PdfPage> down = printedPages();
+        QCOMPARE(up.size(), 1);
+        QCOMPARE(down.size(), 1);
+        const QList<PdfWord> a = up.first().find(QStringLiteral("33445566"));
+        const QList<PdfWord> b = down.first().find(QStringLiteral("33445566"));
+        QVERIFY(!a.isEmpty());
+        QCOMPARE(a.size(), b.size());
+        QVERIFY(qAbs(b.first().box.top() - a.first().box.top() - 102.0) < 0.5);
     }
 
     void noOrdersNoWindow()
