@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -79,6 +78,27 @@ QWidget *spinButton(const char *name, QToolButton **up, QToolButton **down)
     layout->addWidget(*down);
     return box;
 }
+
+// F1 in any window of the program, seen before the window itself gets it.
+class HelpKey : public QObject
+{
+public:
+    explicit HelpKey(Tfrm_menu *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
+            m_window->SpeedButton5Click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    Tfrm_menu *m_window;
+};
 
 } // namespace
 
@@ -150,10 +170,8 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
     connect(sbt_meno, &QPushButton::clicked, this, &Tfrm_menu::sbt_menoClick);
     mke_dadata->installEventFilter(this);
     mke_adata->installEventFilter(this);
-    // F1 opens the help from every window of the program.
-    auto *help = new QShortcut(QKeySequence::HelpContents, this);
-    help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, &Tfrm_menu::SpeedButton5Click);
+    // F1 opens the help from every window of the program, modal ones included.
+    qApp->installEventFilter(new HelpKey(this));
 
     connectOrders();
     connectGeneric();
@@ -354,7 +372,12 @@ void Tfrm_menu::setFieldText(const QString &objectName, const QString &text)
 
 void Tfrm_menu::setPageTabVisible(QWidget *page, bool visible)
 {
+    // Hiding the tab of the active page moves to another one: the program's switch, not the
+    // user's pick.
+    const bool wasProgram = m_programSwitch;
+    m_programSwitch = true;
     pgc_tiposta->setTabVisible(pgc_tiposta->indexOf(page), visible);
+    m_programSwitch = wasProgram;
 }
 
 bool Tfrm_menu::isPageTabVisible(QWidget *page) const

@@ -246,6 +246,11 @@ QDate Dataset::asDate(const QString &field) const
 
 std::optional<qint64> variantToCents(const QVariant &value)
 {
+    return variantToUnits(value, 2);
+}
+
+std::optional<qint64> variantToUnits(const QVariant &value, int decimals)
+{
     if (value.isNull())
         return std::nullopt;
     switch (value.typeId()) {
@@ -253,17 +258,17 @@ std::optional<qint64> variantToCents(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return value.toLongLong() * 100;
+        return decimalTextToUnits(value.toString(), decimals);
     case QMetaType::Double:
     case QMetaType::Float: {
         // A driver that gave a binary double: its shortest exact text rounds as written.
         const double d = value.toDouble();
         if (!std::isfinite(d))
             return std::nullopt;
-        return decimalTextToCents(QString::number(d, 'g', 17 - 2));
+        return decimalTextToUnits(QString::number(d, 'g', 17 - 2), decimals);
     }
     default:
-        return decimalTextToCents(value.toString());
+        return decimalTextToUnits(value.toString(), decimals);
     }
 }
 

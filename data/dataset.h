@@ -99,6 +99,8 @@ void setDateTextFormat(const QString &format);
 
 // Conversions used by the typed readers, public for the data layer's tests.
 std::optional<qint64> variantToCents(const QVariant &value);
+// In units of 10^-decimals, as decimalTextToUnits().
+std::optional<qint64> variantToUnits(const QVariant &value, int decimals);
 QDate variantToDate(const QVariant &value);
 
 } // namespace data

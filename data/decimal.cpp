@@ -6,6 +6,11 @@ namespace data {
 
 std::optional<qint64> decimalTextToCents(QStringView text)
 {
+    return decimalTextToUnits(text, 2);
+}
+
+std::optional<qint64> decimalTextToUnits(QStringView text, int decimals)
+{
     text = text.trimmed();
     qsizetype i = 0;
     bool negative = false;
@@ -43,15 +48,15 @@ std::optional<qint64> decimalTextToCents(QStringView text)
     if (i != text.size())
         return std::nullopt;
 
-    // value = digits * 10^(exponent - fraction); cents = value * 100.
-    int shift = exponent - fraction + 2;
+    // value = digits * 10^(exponent - fraction); units = value * 10^decimals.
+    int shift = exponent - fraction + decimals;
     while (digits.size() > 1 && digits.front() == u'0')
         digits.remove(0, 1);
     if (shift >= 0) {
         digits += QString(shift, u'0');
         shift = 0;
     }
-    // Drop the digits below the cent, remembering the first of them for rounding.
+    // Drop the digits below the unit, remembering the first of them for rounding.
     bool roundUp = false;
     if (shift < 0) {
         const qsizetype keep = digits.size() + shift;

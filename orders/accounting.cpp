@@ -101,6 +101,10 @@ bool readAccountingYear(Tdm &dm, QLabel *school, QLabel *year, QLineEdit *from, 
     return true;
 }
 
+namespace {
+constexpr int kTotalDecimals = 4;
+}
+
 OrdersCheck checkOrders(const data::Dataset &orders, AccountSource source)
 {
     OrdersCheck check;
@@ -109,14 +113,20 @@ OrdersCheck checkOrders(const data::Dataset &orders, AccountSource source)
     const int account = orders.fieldIndex(source == AccountSource::Notes
                                               ? QStringLiteral("NotePagamento")
                                               : QStringLiteral("ContoCorrente"));
+    // Amounts less a deduction may have up to four decimals more than the cent: the total is
+    // summed exactly and rounded to the cent once, half away from zero.
+    qint64 units = 0;
     for (int row = 0; row < orders.recordCount(); ++row) {
-        if (const std::optional<qint64> cents = data::variantToCents(orders.valueAt(row, amount)))
-            check.totalCents += *cents;
+        if (const std::optional<qint64> value = data::variantToUnits(orders.valueAt(row, amount),
+                                                                     kTotalDecimals))
+            units += *value;
         if (!postalAccount(source, orders.valueAt(row, account))) {
             check.faultyRows << row;
             check.faultyNumbers << orders.valueAt(row, number).toString();
         }
     }
+    constexpr qint64 kUnitsPerCent = 100; // 10^(kTotalDecimals - 2)
+    check.totalCents = (units + (units < 0 ? -kUnitsPerCent / 2 : kUnitsPerCent / 2)) / kUnitsPerCent;
     return check;
 }
 

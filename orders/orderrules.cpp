@@ -226,7 +226,7 @@ std::optional<QString> deductionValue(const QString &typed, QString *error)
     }
     if (i != text.size() || (whole.isEmpty() && fraction.isEmpty()))
         return refuse();
-    if (whole.size() > 12 || fraction.size() > 6)
+    if (whole.size() > 12 || fraction.size() > 4)
         return refuse();
 
     while (whole.size() > 1 && whole.front() == u'0')

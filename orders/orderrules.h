@@ -60,8 +60,9 @@ QString memoText(const QStringList &lines);
 // blank) text means no deduction and gives an empty value. Otherwise the text must be one
 // well-formed decimal number: an optional sign, digits, and at most one decimal separator ("," or
 // ".") followed by digits; it then gives its canonical form with a decimal point ("1,50" ->
-// "1.5", "+002" -> "2", ",5" -> "0.5", "-1,25" -> "-1.25"). Anything else ("--1", "1-2", "E",
-// "1,2,3", "1e3") gives nullopt and the message to show in *error.
+// "1.5", "+002" -> "2", ",5" -> "0.5", "-1,25" -> "-1.25"), with at most 12 whole digits and 4
+// decimals. Anything else ("--1", "1-2", "E", "1,2,3", "1e3") gives nullopt and the message to
+// show in *error.
 std::optional<QString> deductionValue(const QString &typed, QString *error = nullptr);
 
 // --- Order statements -------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/preffiles.h"
 #include "core/printrequest.h"
 #include "core/widgets.h"
+#include "data/dataset.h"
 #include "slips/layouts.h"
 
 #include <QComboBox>
@@ -177,7 +178,7 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
                         "sbt_mandati");
     for (QPushButton *button : {sbt_alunni, sbt_mandati}) {
         button->setAutoDefault(false);
-        button->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        button->setStyleSheet(QStringLiteral("font-weight: bold; padding: 2px 4px;"));
     }
     edt_ncopie = named(new TEditTyped(TEditTyped::Kind::WholeNumber), "edt_ncopie");
     edt_ncopie->setMaxLength(3);
@@ -185,17 +186,15 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     edt_ncopie->setFixedWidth(edt_ncopie->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     lbl_ncopie = named(core::buddyLabel(QStringLiteral("N° Dazeroziza da stampare"), edt_ncopie),
                        "lbl_ncopie");
-    auto *count = new QHBoxLayout;
-    count->addWidget(lbl_ncopie);
-    count->addWidget(edt_ncopie);
-    count->addStretch(1);
-    layout->addLayout(count);
-    auto *print = new QHBoxLayout;
-    print->addStretch(1);
-    print->addWidget(sbt_alunni);
-    print->addWidget(sbt_mandati);
-    print->addStretch(1);
-    layout->addLayout(print);
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(4);
+    bottom->addWidget(lbl_ncopie);
+    bottom->addWidget(edt_ncopie);
+    bottom->addStretch(1);
+    bottom->addWidget(sbt_alunni);
+    bottom->addWidget(sbt_mandati);
+    bottom->addStretch(1);
+    layout->addLayout(bottom);
 
     Label6 = named(new QLabel(QStringLiteral(
                        "N.B. Se, a causa delle caratteristiche della stampante, la stampa non "
@@ -267,6 +266,10 @@ void Tfrm_stampe::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
+    // 321 x 577 with the frame, which the window system adds around the client area.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (!frame.isEmpty())
+        setFixedSize(QSize(321, 577) - frame);
 }
 
 void Tfrm_stampe::FormShow()

@@ -10,7 +10,11 @@ class QPushButton;
 class QRadioButton;
 class TEditTyped;
 
+namespace data {
+class Dataset;
+}
 namespace slips {
+class SissiTownLookup;
 class SlipReport;
 }
 
@@ -62,8 +66,11 @@ public:
     // "Centrale" or "Laterale": the position letter stored in front of a strip's top margin.
     QLabel *lbl_centro_lato;
 
-    // The two-section report of the last run.
+    // The two-section report of the last run, and what the reports of a run read besides the
+    // orders: the driving rows of a typed slip and the towns of SISSI/AXIOS.
     std::unique_ptr<slips::SlipReport> q_boll2;
+    std::unique_ptr<data::Dataset> drivingRows;
+    std::unique_ptr<slips::SissiTownLookup> towns;
 
     // Operations.
     void FormShow();

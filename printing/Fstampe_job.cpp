@@ -135,22 +135,26 @@ bool Tfrm_stampe::sbt_mandClick()
 
     // 11. A typed or cumulated slip is driven by rows of its own, numbered like the first
     // orders of a year; the orders of the list stay as they are.
-    data::Dataset driving;
+    // The reports of a run are kept until the next one, so what they read lives as long.
+    q_boll2.reset();
+    frm_stampe2->q_boll3.reset();
+    frm_stampe2->q_bollA4.reset();
     data::Dataset *rows = &dm->q_op;
     if (generic || cumulated) {
         const int n = generic ? printing::drivingRows(layout, count) : 1;
         QList<QVariantList> numbers;
         for (int i = 1; i <= n; ++i)
             numbers.append(QVariantList{i});
-        driving.setRows({QStringLiteral("NumeroMandato")}, numbers);
-        rows = &driving;
+        drivingRows = std::make_unique<data::Dataset>();
+        drivingRows->setRows({QStringLiteral("NumeroMandato")}, numbers);
+        rows = drivingRows.get();
     }
 
     // 12. The report of the layout, run in the print mode.
-    std::optional<slips::SissiTownLookup> towns;
+    towns.reset();
     if (frm_menu->interfaccia_attiva != QLatin1String("Argo"))
-        towns.emplace(&dm->db_sissi);
-    slips::SlipInputs inputs = slipInputs(*this, towns ? &*towns : nullptr);
+        towns = std::make_unique<slips::SissiTownLookup>(&dm->db_sissi);
+    slips::SlipInputs inputs = slipInputs(*this, towns.get());
     if (!dm->t_ente.open()) {
         core::showError(this, dm->t_ente.lastError());
         return false;

@@ -573,7 +573,8 @@ private slots:
         QTest::newRow("no end date") << "mke_adata" << "" << "Indicare date e modalita di pagamento!"
                                      << true;
         QTest::newRow("start after end")
-            << "mke_dadata" << "01/01/2027" << "Incongruenza fra le date!" << true;
+            << "mke_dadata" << QStringLiteral("01/01/%1").arg(QDate::currentDate().year() + 1)
+            << "Incongruenza fra le date!" << true;
         QTest::newRow("not a date") << "mke_adata" << "31/02/2026"
                                     << "31/02/2026 non è una data valida!" << true;
     }
@@ -825,9 +826,10 @@ private slots:
         m_prompter->clear();
         QTest::mouseClick(frm_menu->SpeedButton5, Qt::LeftButton);
         QTest::keyClick(frm_menu->cmb_conto, Qt::Key_F1);
+        QTest::keyClick(frm_avvio, Qt::Key_F1); // another window of the program
         const QString missing = QStringLiteral(
             "Guida non disponibile: il file help.hlp non è presente nella cartella del programma.");
-        QCOMPARE(m_prompter->texts(), QStringList({missing, missing}));
+        QCOMPARE(m_prompter->texts(), QStringList({missing, missing, missing}));
     }
 
     // --- Keyboard and assistive technology ------------------------------------------------------

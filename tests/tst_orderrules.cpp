@@ -1,5 +1,7 @@
 // Order rules: statements to the accounting products, restriction clause, deduction value,
 // payment-mode code, postal account check and total format.
+#include "data/dataset.h"
+#include "orders/accounting.h"
 #include "orders/orderrules.h"
 
 #include <QtTest>
@@ -223,7 +225,7 @@ private slots:
         QTest::newRow("all decimals zero") << "3,000" << true << "3";
         QTest::newRow("surrounding blanks") << " 1,5 " << true << "1.5";
         QTest::newRow("largest accepted size")
-            << "123456789012,123456" << true << "123456789012.123456";
+            << "123456789012,1234" << true << "123456789012.1234";
 
         QTest::newRow("double sign") << "--1" << false << "";
         QTest::newRow("sign inside") << "1-2" << false << "";
@@ -239,7 +241,7 @@ private slots:
         QTest::newRow("quote") << "1'" << false << "";
         QTest::newRow("non-ASCII digits") << "\u0661\u0662" << false << "";
         QTest::newRow("thirteen whole digits") << "1234567890123" << false << "";
-        QTest::newRow("seven decimals") << "1,1234567" << false << "";
+        QTest::newRow("five decimals") << "1,12345" << false << "";
     }
     void deductionValue()
     {
@@ -512,6 +514,31 @@ private slots:
         QString error;
         QCOMPARE(orders::totalText(commaText, &error), formatted);
         QVERIFY(error.isEmpty());
+    }
+
+    // The check of loaded orders: amounts less a deduction keep their extra decimals until the
+    // total, which is rounded once; faulty accounts are listed in row order.
+    void checkOfLoadedOrders()
+    {
+        data::Dataset rows;
+        rows.setRows({QStringLiteral("NumeroMandato"), QStringLiteral("ImportoPagato"),
+                      QStringLiteral("ContoCorrente")},
+                     {{7, QStringLiteral("1.005"), QStringLiteral("12345678")},
+                      {8, QStringLiteral("1.005"), QVariant()},
+                      {9, QVariant(), QStringLiteral("   ")},
+                      {10, QStringLiteral(""), QStringLiteral("87654321")}});
+        const orders::OrdersCheck check =
+            orders::checkOrders(rows, orders::AccountSource::AccountField);
+        QCOMPARE(check.totalCents, qint64(201)); // 2.010, not 1.01 + 1.01
+        QCOMPARE(check.faultyRows, QList<int>({1, 2}));
+        QCOMPARE(check.faultyNumbers, QStringList({"8", "9"}));
+
+        rows.setRows({QStringLiteral("NumeroMandato"), QStringLiteral("ImportoPagato"),
+                      QStringLiteral("ContoCorrente")},
+                     {{1, QStringLiteral("-0.005"), QStringLiteral("1")},
+                      {2, QStringLiteral("-0.0049"), QStringLiteral("1")}});
+        QCOMPARE(orders::checkOrders(rows, orders::AccountSource::AccountField).totalCents,
+                 qint64(-1)); // -0.0099 rounds half away from zero to -0.01
     }
 };
 
