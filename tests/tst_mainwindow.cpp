@@ -44,6 +44,40 @@ private:
     std::unique_ptr<ProgramObjects> m_program;
     Installation m_install;
 
+    // The ODBC manager reads its configuration folder once per process, so a check on a broken
+    // data source runs in a child process of this test: the named test function again, with a
+    // copy of the data sources in which one key of one source is changed.
+    void runWithBrokenSource(const char *function, const QByteArray &source,
+                             const QByteArray &key, const QByteArray &value)
+    {
+        REQUIRE_SERVICE(odbc, "ODBCSYSINI");
+        QTemporaryDir broken;
+        QVERIFY(broken.isValid());
+        QByteArray ini = readAll(odbc + QStringLiteral("/odbc.ini"));
+        const int section = ini.indexOf("[" + source + "]");
+        QVERIFY(section >= 0);
+        const int at = ini.indexOf(key + "=", section);
+        QVERIFY(at >= 0);
+        const int end = ini.indexOf('\n', at);
+        ini.replace(at, end - at, key + "=" + value);
+        QVERIFY(writeAll(broken.path() + QStringLiteral("/odbc.ini"), ini));
+        QVERIFY(QFile::copy(odbc + QStringLiteral("/odbcinst.ini"),
+                            broken.path() + QStringLiteral("/odbcinst.ini")));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ODBCSYSINI"), broken.path());
+        env.insert(QStringLiteral("CORVALLO_TEST_BROKEN_SOURCE"), QLatin1String(source));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(function)});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(output.contains("PASS   : TestMainWindow::" + QByteArray(function) + "()"),
+                 output.constData());
+    }
+
     QString faultyMessage(const QString &numbers) const
     {
         return QStringLiteral("NUMERO C/C MANCANTE O IMPROPRIO per i seguenti mandati:\r") + numbers
@@ -384,44 +418,41 @@ private slots:
 
     void axiosAnswersWhenSissiCannot()
     {
-        // The ODBC manager reads its configuration folder once per process, so the check runs
-        // in a child process of this test, with data sources in which SISSI points at a port
-        // where nothing listens.
-        if (qEnvironmentVariableIsSet("CORVALLO_TEST_BROKEN_SISSI")) {
-            START({});
-            QCOMPARE(m_prompter->texts(), QStringList());
-            QCOMPARE(dm->db_sissi.dataSource(), QStringLiteral("AXSDB"));
-            QCOMPARE(frm_menu->lbl_scuola->text(), QStringLiteral("NAPS11000C"));
-            QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
-            QVERIFY(m_install.listRow(1) >= 0);
+        if (qEnvironmentVariable("CORVALLO_TEST_BROKEN_SOURCE") != QLatin1String("SISSI")) {
+            // SISSI points at a port where nothing listens.
+            runWithBrokenSource("axiosAnswersWhenSissiCannot", "SISSI", "Port", "1");
             return;
         }
-        REQUIRE_SERVICE(odbc, "ODBCSYSINI");
-        QTemporaryDir broken;
-        QVERIFY(broken.isValid());
-        QByteArray ini = readAll(odbc + QStringLiteral("/odbc.ini"));
-        const int sissi = ini.indexOf("[SISSI]");
-        QVERIFY(sissi >= 0);
-        const int port = ini.indexOf("Port=", sissi);
-        const int end = ini.indexOf('\n', port);
-        ini.replace(port, end - port, "Port=1");
-        QVERIFY(writeAll(broken.path() + QStringLiteral("/odbc.ini"), ini));
-        QVERIFY(QFile::copy(odbc + QStringLiteral("/odbcinst.ini"),
-                            broken.path() + QStringLiteral("/odbcinst.ini")));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ODBCSYSINI"), broken.path());
-        env.insert(QStringLiteral("CORVALLO_TEST_BROKEN_SISSI"), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("axiosAnswersWhenSissiCannot")});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 output.constData());
-        QVERIFY2(output.contains("PASS   : TestMainWindow::axiosAnswersWhenSissiCannot()"),
-                 output.constData());
+        START({});
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(dm->db_sissi.dataSource(), QStringLiteral("AXSDB"));
+        QCOMPARE(frm_menu->lbl_scuola->text(), QStringLiteral("NAPS11000C"));
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+        QVERIFY(m_install.listRow(1) >= 0);
+    }
+
+    void argoThatCannotConnect()
+    {
+        if (qEnvironmentVariable("CORVALLO_TEST_BROKEN_SOURCE") != QLatin1String("Bilancio")) {
+            // Bilancio names a database file that does not exist (and may not be created).
+            runWithBrokenSource("argoThatCannotConnect", "Bilancio", "Database",
+                                "/nonexistent/Bilancio.db");
+            return;
+        }
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        QVERIFY(!dm->db_argo.isOpen());
+        QVERIFY(!m_prompter->boxes().isEmpty());
+        const ScriptedPrompter::Box box = m_prompter->boxes().at(0);
+        QCOMPARE(box.kind, core::Prompter::Kind::Warning);
+        const QString prefix = QStringLiteral(
+            "Verificare User Name e Password ARGO nella sezione SERVIZI... In caso di persistenza "
+            "della segnalazione, comunicare al servizio assistenza la seguente causale: \r");
+        QVERIFY2(box.text.startsWith(prefix), qPrintable(box.text));
+        QVERIFY(box.text.size() > prefix.size()); // the data source's own text follows
+        QCOMPARE(frm_menu->cmb_conto->count(), 0);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_base);
     }
 
     void wrongPasswordShowsTheDataSourceText()
@@ -533,6 +564,62 @@ private slots:
         frm_menu->showPage(frm_menu->p_base);
         QVERIFY(frm_menu->bbt_filtriClick());
         QCOMPARE(frm_menu->cmb_dist->currentText(), QStringLiteral("3"));
+    }
+
+    void argoPeriodOverTheTurnOfTheYear()
+    {
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        frm_menu->mke_dadata->setText(QStringLiteral("01/12/2025"));
+        frm_menu->mke_adata->setText(QStringLiteral("31/01/2026"));
+        QVERIFY(frm_menu->bbt_filtriClick());
+        // The lists of the end date's year only; the orders of the whole period by issue date.
+        const QStringList lists = Installation::items(frm_menu->cmb_dist);
+        QVERIFY(!lists.contains(QStringLiteral("41")));
+        QVERIFY(!lists.contains(QStringLiteral("42")));
+        QVERIFY(lists.contains(QStringLiteral("1")));
+        frm_menu->sbt_mand_argoClick();
+        const QStringList numbers = m_install.orderNumbers();
+        QVERIFY2(numbers.contains(QStringLiteral("301")) && numbers.contains(QStringLiteral("305")),
+                 qPrintable(numbers.join(u' ')));
+        QVERIFY(numbers.contains(QStringLiteral("1")));
+        QVERIFY(!numbers.contains(QStringLiteral("13"))); // issued in February
+        QCOMPARE(numbers.first(), QStringLiteral("1"));   // sorted by number
+    }
+
+    void choosingTheSameProductAgain()
+    {
+        // SISSI already connected: only the payment modes are read again, the period stays.
+        START({});
+        frm_menu->mke_dadata->setText(QStringLiteral("01/03/2026"));
+        emit frm_menu->cmb_connect->activated(frm_menu->cmb_connect->currentIndex());
+        QCOMPARE(frm_menu->mke_dadata->text(), QStringLiteral("01/03/2026"));
+        QCOMPARE(Installation::items(frm_menu->cmb_conto).size(), 8);
+        QCOMPARE(m_prompter->texts(), QStringList());
+
+        // ARGO: the period goes back to the calendar year every time.
+        const int argo = frm_menu->cmb_connect->findText(QStringLiteral("Argo"));
+        frm_menu->cmb_connect->setCurrentIndex(argo);
+        emit frm_menu->cmb_connect->activated(argo);
+        frm_menu->mke_dadata->setText(QStringLiteral("01/03/2026"));
+        emit frm_menu->cmb_connect->activated(argo);
+        QCOMPARE(frm_menu->mke_dadata->text(),
+                 QStringLiteral("01/01/%1").arg(QDate::currentDate().year()));
+    }
+
+    void noToTheExitQuestionChangesNothing()
+    {
+        START({});
+        QVERIFY(m_install.clickList(3));
+        m_prompter->clear();
+        frm_menu->close(); // answered No
+        QVERIFY(frm_menu->isVisible());
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Uscire dal programma?")});
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Confirmation);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+        QVERIFY(frm_menu->isPageTabVisible(frm_menu->p_eledist));
+        QCOMPARE(m_install.orderNumbers().size(), 5);
     }
 
     void choosingArgoAfterSissi()

@@ -205,6 +205,38 @@ private slots:
         QVERIFY2(all.contains(QStringLiteral("33445566")), qPrintable(all.left(600)));
     }
 
+    void commaAndFontSizeReachTheSlips()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        auto commasAndHeight = [this](const QList<PdfPage> &pages) {
+            int commas = 0;
+            double height = 0;
+            for (const PdfWord &word : pages.first().words) {
+                if (word.text == QLatin1String(","))
+                    ++commas;
+                if (word.text.startsWith(QLatin1String("Contributo")))
+                    height = word.box.height();
+            }
+            return std::make_pair(commas, height);
+        };
+        openAndPrint(frm_menu->bbt_2);
+        const auto plain = commasAndHeight(printedPages());
+        openAndPrint(frm_menu->bbt_2, [] {
+            frm_stampe->rdb_virgsi->setChecked(true);
+            frm_stampe->cmb_font->setCurrentIndex(frm_stampe->cmb_font->findText(QStringLiteral("6")));
+        });
+        const auto marked = commasAndHeight(printedPages());
+        // The two comma labels of the strip appear only when asked for.
+        QCOMPARE(marked.first - plain.first, 2);
+        // The reason is printed smaller with a smaller font.
+        QVERIFY(plain.second > 0);
+        QVERIFY2(marked.second < plain.second * 0.8,
+                 qPrintable(QStringLiteral("%1 %2").arg(marked.second).arg(plain.second)));
+    }
+
     void singleOrderOnTheLowerHalf()
     {
         // An exclusion in force keeps one order of list 3: the A4 sheet offers the position.
