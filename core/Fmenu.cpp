@@ -156,6 +156,7 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pgc_tiposta);
     setStyleSheet(core::mainWindowStyle());
+    core::whiteCaptions(this);
 
     // The base settings and the services page.
     connect(bbt_filtri, &QPushButton::clicked, this, [this] { bbt_filtriClick(); });

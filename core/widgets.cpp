@@ -1,6 +1,8 @@
 #include "core/widgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -92,6 +94,20 @@ void refuseTyping(QComboBox *combo)
     }
 }
 
+void whiteCaptions(QWidget *window)
+{
+    // The caption in the window-text colour, the indicator's mark in the text colour, which
+    // stays dark on the indicator's white.
+    const QList<QAbstractButton *> buttons = window->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons) {
+        if (!qobject_cast<QRadioButton *>(button) && !qobject_cast<QCheckBox *>(button))
+            continue;
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        button->setPalette(palette);
+    }
+}
+
 void markChoice(QWidget *chosen, QWidget *other)
 {
     chosen->setStyleSheet(QStringLiteral("background: yellow; color: black;"));
@@ -109,7 +125,7 @@ QString mainWindowStyle()
         "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px;"
         "  color: white; }"
         "QGroupBox QLabel { color: white; font-weight: normal; }"
-        "QRadioButton, QCheckBox { color: white; font-weight: bold; }"
+        "QRadioButton, QCheckBox { font-weight: bold; }"
         "QTabBar::tab { font-weight: bold; padding: 6px 14px; }"
         "QLineEdit, QComboBox, QTableView { color: black; background: white; }"
         "QLineEdit { lineedit-password-character: 42; }"

@@ -29,6 +29,10 @@ void setComboText(QComboBox *combo, const QString &text);
 // Every key press is swallowed: the value can only be picked from the list.
 void refuseTyping(QComboBox *combo);
 
+// Radio buttons and check boxes of a window with white captions on the dark blue of their
+// boxes, their marks still dark.
+void whiteCaptions(QWidget *window);
+
 // Marks the chosen one of two options (yellow, black text) and unmarks the other (the dark blue
 // of its group box, white text).
 void markChoice(QWidget *chosen, QWidget *other);

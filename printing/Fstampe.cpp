@@ -72,7 +72,7 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
         "  margin-top: 13px; padding-top: 2px; font-weight: normal; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 4px; padding: 0 2px;"
         "  color: #0b2e6e; font-weight: bold; }"
-        "QGroupBox QRadioButton { color: white; font-weight: normal; }"));
+        "QGroupBox QRadioButton { font-weight: normal; }"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -205,6 +205,7 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     Label6->setWordWrap(true);
     layout->addWidget(Label6);
 
+    core::whiteCaptions(this);
     lbl_centro_lato = named(new QLabel(QStringLiteral("Laterale"), this), "lbl_centro_lato");
     lbl_centro_lato->hide();
 
