@@ -630,6 +630,44 @@ private slots:
                  QStringLiteral("S"));
     }
 
+    void settingsWindowForKeyboardAndScreenReaders()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        openAndPrint(frm_menu->bbt_2, [] {
+            // Fields are named by their captions.
+            const QList<QLabel *> labels = frm_stampe->findChildren<QLabel *>();
+            for (QWidget *field : {static_cast<QWidget *>(frm_stampe->edt_top),
+                                   static_cast<QWidget *>(frm_stampe->edt_left),
+                                   static_cast<QWidget *>(frm_stampe->cmb_font),
+                                   static_cast<QWidget *>(frm_stampe->edt_ncopie)}) {
+                QVERIFY2(std::any_of(labels.begin(), labels.end(),
+                                     [field](QLabel *l) { return l->buddy() == field; }),
+                         qPrintable(field->objectName()));
+                QVERIFY(!field->accessibleName().isEmpty());
+            }
+            QCOMPARE(frm_stampe->edt_top->accessibleName(), QStringLiteral("Margine superiore"));
+            // Tab goes down the window: margins, options, font, print button.
+            QStringList chain;
+            QWidget *w = frm_stampe->edt_top;
+            for (int i = 0; i < 100; ++i, w = w->nextInFocusChain()) {
+                if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty()
+                    && !w->objectName().startsWith(QLatin1String("qt_")) && !chain.contains(w->objectName()))
+                    chain << w->objectName();
+            }
+            const QStringList order = {"edt_top", "edt_left", "rdb_ant", "rdb_cms", "rdb_mand",
+                                       "rdb_virgsi", "cmb_font", "sbt_mandati"};
+            int last = -1;
+            for (const QString &name : order) {
+                const int at = int(chain.indexOf(name));
+                QVERIFY2(at > last, qPrintable(chain.join(u' ')));
+                last = at;
+            }
+        }, false);
+    }
+
     void rulesOfTheJob()
     {
         QCOMPARE(printing::copiesFor(QStringLiteral("bollA4"), 3), 2);
