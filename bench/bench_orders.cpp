@@ -11,31 +11,21 @@
 // and CORVALLO_TEST_SISSI_PASSWORD, as exported by scripts/lib/services.sh; scripts/bench-orders
 // starts services with a list of 10,000 postal orders and runs it.
 
-#include "core/Favvio.h"
 #include "core/Fdm.h"
 #include "core/Fmenu.h"
-#include "core/dataroot.h"
-#include "core/preffiles.h"
-#include "core/prompter.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/datasetmodel.h"
 #include "orders/accounting.h"
 #include "orders/orderrules.h"
+#include "tests/support/installation.h"
+#include "tests/support/scriptedprompter.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
-#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +34,6 @@
 
 namespace {
 
-const QString kPostal = QStringLiteral("[3] versamento su c/c postale");
 const QString kSchool = QStringLiteral("BNIC85200V");
 
 [[noreturn]] void fail(const QString &text)
@@ -52,31 +41,6 @@ const QString kSchool = QStringLiteral("BNIC85200V");
     std::fprintf(stderr, "bench_orders: %s\n", qPrintable(text));
     std::exit(1);
 }
-
-// Answers every box of the window as a user in a hurry would ("OK", "No") and keeps the texts.
-class AnsweringPrompter : public core::Prompter
-{
-public:
-    AnsweringPrompter() { core::setPrompter(this); }
-    ~AnsweringPrompter() override { core::setPrompter(nullptr); }
-
-    Answer message(QWidget *, Kind kind, const QString &text) override
-    {
-        texts << text;
-        return kind == Kind::Confirmation ? Answer::No : Answer::Ok;
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    bool printDialog(QWidget *, QPrinter *, int) override { return false; }
-
-    QStringList texts;
-};
 
 // Counts the paint events of a widget, to know that the grid was drawn.
 class PaintCounter : public QObject
@@ -98,62 +62,6 @@ QString quoted(const QString &text)
 {
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
            QLatin1Char('\'');
-}
-
-// The installation the window opens on: the local database with the institution record and
-// the logins (ARGO's is only required to be there), the connection file, the postal payment
-// mode with the account field, and a SISSI folder so that the interface is offered.
-void prepareDataRoot(const core::DataPaths &paths, const QString &user, const QString &password)
-{
-    const QString argoUser =
-        qEnvironmentVariable("CORVALLO_TEST_ARGO_USER", QStringLiteral("argo"));
-    const QString argoPassword =
-        qEnvironmentVariable("CORVALLO_TEST_ARGO_PASSWORD", QStringLiteral("argo"));
-    for (const QString &folder : {QStringLiteral("Corvallo/Sys"),
-                                  QStringLiteral("Corvallo/Database"), QStringLiteral("SISSI")}) {
-        if (!QDir().mkpath(paths.path(folder)))
-            fail(QStringLiteral("cannot create ") + paths.path(folder));
-    }
-    // isql-fb uses the lock folder the program's embedded engine will use.
-    data::prepareEmbeddedFirebird();
-    QTemporaryFile script;
-    if (!script.open())
-        fail(QStringLiteral("cannot write a temporary file"));
-    const QString sql =
-        QStringLiteral("CREATE DATABASE %1 USER '%2' PASSWORD '%3' DEFAULT CHARACTER SET UTF8;\n"
-                       "INPUT %4;\n"
-                       "INSERT INTO ente (denom, indir, comune, cap, pr, cf, cm, interfaccia, "
-                       "user_sissi, pw_sissi, user_argo, pw_argo) VALUES (%5, %6, %7, '82019', "
-                       "'BN', 'ICSGDN52A01I197T', %8, 'Sissi/Axios', %9, %10, %11, %12);\n"
-                       "COMMIT;\n")
-            .arg(quoted(paths.databaseFile()), QLatin1String(data::kFirebirdUser),
-                 QLatin1String(data::kFirebirdPassword),
-                 quoted(QStringLiteral(CORVALLO_SOURCE_DIR "/db/ente.sql")),
-                 quoted(QStringLiteral("Istituto Comprensivo Statale \"Gabriele D'Annunzio\"")),
-                 quoted(QStringLiteral("Via Roma, 12")),
-                 quoted(QStringLiteral("Sant'Agata de' Goti")), quoted(kSchool), quoted(user),
-                 quoted(password), quoted(argoUser), quoted(argoPassword));
-    script.write(sql.toUtf8());
-    script.flush();
-    QProcess isql;
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"),
-               {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                QStringLiteral("-b"), QStringLiteral("-i"), script.fileName()});
-    if (!isql.waitForFinished(60000) || isql.exitStatus() != QProcess::NormalExit ||
-        isql.exitCode() != 0)
-        fail(QStringLiteral("isql-fb could not create the local database: ") +
-             QString::fromUtf8(isql.readAll()) + isql.errorString());
-
-    QFile connection(paths.connectionFile());
-    if (!connection.open(QIODevice::WriteOnly) ||
-        connection.write(paths.databaseFile().toUtf8() + "\r\n") < 0)
-        fail(QStringLiteral("cannot write ") + paths.connectionFile());
-    connection.close();
-    QString error;
-    if (!core::writeLines(paths.preferencesFile(),
-                          core::padPreferences({kPostal, QStringLiteral("2")}), &error))
-        fail(error);
 }
 
 // The list of the year with the most orders, asked of SISSI on a connection of its own.
@@ -181,17 +89,6 @@ int largestList(const QString &user, const QString &password, const QString &yea
     if (!number)
         fail(QStringLiteral("SISSI has no list in ") + year);
     return *number;
-}
-
-void waitExposed(QWidget *widget)
-{
-    const QDeadlineTimer deadline(10000);
-    while (!(widget->windowHandle() && widget->windowHandle()->isExposed())) {
-        if (deadline.hasExpired())
-            fail(QStringLiteral("the main window was never shown"));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    QCoreApplication::processEvents();
 }
 
 double median(QList<qint64> values)
@@ -282,39 +179,27 @@ int main(int argc, char **argv)
         fail(QStringLiteral("ODBCSYSINI and CORVALLO_TEST_SISSI_USER are not set: run "
                             "scripts/bench-orders"));
 
-    QTemporaryDir root;
-    if (!root.isValid())
-        fail(QStringLiteral("cannot create a temporary data root"));
-    const core::DataPaths paths(root.path() + QLatin1Char('/'));
-    prepareDataRoot(paths, user, password);
-
-    // The program's start: the start-up action, then the main window shown, which connects to
-    // SISSI, reads the year and its payment modes and loads the lists of the year.
-    AnsweringPrompter prompter;
-    frm_avvio = new Tfrm_avvio;
-    dm = new Tdm;
-    frm_menu = new Tfrm_menu;
-    frm_avvio->setDataRoot(paths.radice());
-    if (!frm_avvio->prepareStart())
-        fail(QStringLiteral("the start-up failed: ") + prompter.texts.join(QLatin1Char('\n')));
+    // The program's start on an installation of its own: the start-up action, then the main
+    // window shown, which connects to SISSI, reads the year and its payment modes and loads the
+    // lists of the year. Every box is answered "OK" or "No" and kept.
+    ScriptedPrompter prompter;
+    ProgramObjects objects;
+    Installation installation;
+    if (!installation.start())
+        fail(QStringLiteral("the start-up failed: ") + installation.error() + QLatin1Char('\n')
+             + prompter.texts().join(QLatin1Char('\n')));
     frm_menu->resize(1280, 800);
-    frm_menu->show();
-    waitExposed(frm_menu);
-    if (!prompter.texts.isEmpty() || !dm->q_dist.isOpen() ||
-        frm_menu->lbl_mod_pag->text() != QLatin1String("3"))
-        fail(QStringLiteral("the window did not open on the lists of the postal mode: ") +
-             prompter.texts.join(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    if (!prompter.texts().isEmpty() || !dm->q_dist.isOpen()
+        || frm_menu->lbl_mod_pag->text() != QLatin1String("3"))
+        fail(QStringLiteral("the window did not open on the lists of the postal mode: ")
+             + prompter.texts().join(QLatin1Char('\n')));
 
     const QString listOption = option(QStringLiteral("--list"), QString());
     const int listNumber = listOption.isEmpty()
                                ? largestList(user, password, frm_menu->lbl_anno_attuale->text())
                                : listOption.toInt();
-    int listRow = -1;
-    const int numberColumn = dm->q_dist.fieldIndex(QStringLiteral("NumeroDistinta"));
-    for (int row = 0; row < dm->q_dist.recordCount(); ++row) {
-        if (dm->q_dist.valueAt(row, numberColumn).toInt() == listNumber)
-            listRow = row;
-    }
+    const int listRow = installation.listRow(listNumber);
     if (listRow < 0)
         fail(QStringLiteral("list %1 is not in the lists grid").arg(listNumber));
 
@@ -337,7 +222,7 @@ int main(int argc, char **argv)
         frm_menu->showPage(frm_menu->p_eledist);
         QCoreApplication::processEvents();
         frm_menu->dbg_dist->setCurrentIndex(frm_menu->distModel->index(listRow, 1));
-        prompter.texts.clear();
+        prompter.clear();
         const int paintsBefore = painted->count;
         const qint64 cpuBefore = cpuMs(RUSAGE_SELF);
         QElapsedTimer timer;
@@ -424,11 +309,5 @@ int main(int argc, char **argv)
                 "starting and connecting %.0f ms\n",
                 median(fetch), median(check), median(total), tool, median(isqlStart));
 
-    delete frm_menu;
-    delete dm;
-    delete frm_avvio;
-    frm_menu = nullptr;
-    dm = nullptr;
-    frm_avvio = nullptr;
     return 0;
 }

@@ -222,13 +222,12 @@ QWidget *Tfrm_menu::buildBasePage()
     // Lists without typing; the interface may still show a stored text it does not offer.
     cmb_connect = named(new QComboBox, "cmb_connect");
     cmb_connect->setEditable(true);
-    cmb_connect->lineEdit()->setReadOnly(true);
+    core::refuseTyping(cmb_connect);
     cmb_connect->setAccessibleName(QStringLiteral("Interfaccia di connessione"));
     cmb_connect->setMinimumContentsLength(12);
     cmb_conto = named(new QComboBox, "cmb_conto");
     cmb_conto->setEditable(true);
-    cmb_conto->lineEdit()->setReadOnly(true);
-    cmb_conto->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
+    core::refuseTyping(cmb_conto);
     cmb_conto->setAccessibleName(QStringLiteral("Modalità C/C Postale"));
     cmb_conto->setMinimumContentsLength(40);
     lbl_mod_pag = named(new QLabel, "lbl_mod_pag");
@@ -586,7 +585,7 @@ void Tfrm_menu::mke_adataExit()
 void Tfrm_menu::shiftDay(QLineEdit *field, int days)
 {
     const QString text = field->displayText();
-    if (text == QLatin1String(core::kEmptyDateText) || text.isEmpty())
+    if (core::isEmptyDateText(text))
         return;
     const std::optional<QDate> date = core::dateFromText(text);
     if (!date) {

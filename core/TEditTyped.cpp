@@ -30,7 +30,7 @@ QChar TEditTyped::accepted(QChar typed, const QString &currentText) const
     return {};
 }
 
-void TEditTyped::insertText(const QString &text)
+void TEditTyped::insertTyped(const QString &text)
 {
     // The text as it would stand once typed over the selection, character by character.
     QString current = this->text();
@@ -56,7 +56,7 @@ void TEditTyped::keyPressEvent(QKeyEvent *event)
     }
     if (event->matches(QKeySequence::Paste)) {
         if (!isReadOnly())
-            insertText(QApplication::clipboard()->text());
+            insertTyped(QApplication::clipboard()->text());
         return;
     }
     const QString text = event->text();
@@ -67,7 +67,7 @@ void TEditTyped::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    insertText(text);
+    insertTyped(text);
 }
 
 void TEditTyped::contextMenuEvent(QContextMenuEvent *event)
@@ -78,7 +78,7 @@ void TEditTyped::contextMenuEvent(QContextMenuEvent *event)
         if (action->objectName() == QLatin1String("edit-paste")) {
             action->disconnect();
             connect(action, &QAction::triggered, this,
-                    [this] { insertText(QApplication::clipboard()->text()); });
+                    [this] { insertTyped(QApplication::clipboard()->text()); });
         }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -27,12 +27,14 @@ public:
     // The character as the field would take it from the keyboard at this text ("," for "."),
     // or a null character when it is refused.
     QChar accepted(QChar typed, const QString &currentText) const;
+    // Puts text in over the selection as if typed: all of it when every character is accepted,
+    // else nothing, with a beep.
+    void insertTyped(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void insertText(const QString &text);
     Kind m_kind;
 };

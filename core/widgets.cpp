@@ -87,6 +87,7 @@ void refuseTyping(QComboBox *combo)
 {
     auto *filter = new TypingFilter(combo);
     combo->installEventFilter(filter);
+    combo->setContextMenuPolicy(Qt::NoContextMenu);
     if (combo->lineEdit()) {
         combo->lineEdit()->setReadOnly(true);
         combo->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);

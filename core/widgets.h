@@ -26,7 +26,8 @@ QWidget *captionAbove(const QString &caption, QWidget *field);
 // Makes an item of the list current, or shows any other text on its own (an editable list whose
 // typing is refused keeps texts it no longer offers).
 void setComboText(QComboBox *combo, const QString &text);
-// Every key press is swallowed: the value can only be picked from the list.
+// Every key press is swallowed and there is no context menu to paste from: the value can only
+// be picked from the list.
 void refuseTyping(QComboBox *combo);
 
 // Radio buttons and check boxes of a window with white captions on the dark blue of their

@@ -113,19 +113,8 @@ private:
         clip.truncate(std::max(0, room()));
         if (auto *typed = qobject_cast<TEditTyped *>(m_edit)) {
             // Only what the field would have taken from the keyboard, as it would have taken it.
-            QString current = typed->text();
-            if (typed->hasSelectedText())
-                current.remove(typed->selectionStart(), typed->selectedText().size());
-            QString taken;
-            for (QChar c : clip) {
-                const QChar accepted = typed->accepted(c, current + taken);
-                if (accepted.isNull()) {
-                    QApplication::beep();
-                    return;
-                }
-                taken += accepted;
-            }
-            clip = taken;
+            typed->insertTyped(clip);
+            return;
         }
         if (!clip.isEmpty() || m_edit->hasSelectedText())
             m_edit->insert(clip);

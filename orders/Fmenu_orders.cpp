@@ -117,6 +117,9 @@ QWidget *Tfrm_menu::buildListsPage()
     dbg_dist = grid("dbg_dist", QStringLiteral("Elenco distinte"));
     dbg_dist->setSelectionMode(QAbstractItemView::SingleSelection);
     distModel = new data::DatasetModel(&dm->q_dist, this);
+    distModel->setCaptions({QStringLiteral("Esercizio"), QStringLiteral("NumeroDistinta"),
+                            QStringLiteral("DataDistinta"), QStringLiteral("ID"),
+                            QStringLiteral("Prog")});
     dbg_dist->setModel(distModel);
     sissiLayout->addWidget(dbg_dist);
 
@@ -250,8 +253,6 @@ QWidget *Tfrm_menu::buildOrdersPage()
 
 void Tfrm_menu::connectOrders()
 {
-    core::refuseTyping(cmb_connect);
-    core::refuseTyping(cmb_conto);
     connect(cmb_connect, &QComboBox::activated, this, &Tfrm_menu::cmb_connectClick);
     connect(cmb_conto, &QComboBox::activated, this, &Tfrm_menu::cmb_contoChange);
     connect(rdb_note, &QRadioButton::clicked, this, &Tfrm_menu::rdb_noteClick);
@@ -392,9 +393,6 @@ bool Tfrm_menu::loadLists()
         return false;
     }
     dm->q_dist.first();
-    distModel->setCaptions({QStringLiteral("Esercizio"), QStringLiteral("NumeroDistinta"),
-                            QStringLiteral("DataDistinta"), QStringLiteral("ID"),
-                            QStringLiteral("Prog")});
     dbg_dist->resizeColumnsToContents();
     if (!dm->q_dist.isEmpty())
         dbg_dist->setCurrentIndex(distModel->index(0, 0));

@@ -165,7 +165,6 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
                         QStringLiteral("9"), QStringLiteral("10")});
     cmb_font->setEditText(QString());
     core::refuseTyping(cmb_font);
-    cmb_font->setContextMenuPolicy(Qt::NoContextMenu);
     auto *font = new QGridLayout;
     font->addWidget(core::buddyLabel(QStringLiteral("Dimensione carattere campi su stampa"), cmb_font),
                     0, 0, 1, 2);
@@ -268,9 +267,7 @@ void Tfrm_stampe::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     FormShow();
     // 321 x 577 with the frame, which the window system adds around the client area.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (!frame.isEmpty())
-        setFixedSize(QSize(321, 577) - frame);
+    setFixedSize(QSize(321, 577) - (frameGeometry().size() - geometry().size()));
 }
 
 void Tfrm_stampe::FormShow()
@@ -278,8 +275,8 @@ void Tfrm_stampe::FormShow()
     const bool generic = frm_menu->pgc_tiposta->currentWidget() == frm_menu->p_alunni;
     const bool a4 = printRequest().lbl_chiama == QLatin1String("bollA4");
 
-    // 1-3. Size, font, and what a showing starts without.
-    setFixedSize(321, 577);
+    // 1-3. Font and what a showing starts without; the size is set on every showing
+    // (showEvent).
     if (cmb_font->currentText().isEmpty())
         core::setComboText(cmb_font, QStringLiteral("10"));
     edt_ncopie->clear();
