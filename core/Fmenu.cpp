@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -430,6 +431,23 @@ void Tfrm_menu::FormShow()
     // 1. The orders page appears only once orders are loaded.
     setPageTabVisible(p_dist, false);
 
+    // A stored file split by a stray carriage return is written back clean before anything reads
+    // it, and the user hears of it this once.
+    QStringList repaired;
+    for (const QString &path : {preferencesPath(), marginsPath(), reasonsPath()}) {
+        QString ignored; // a file that cannot be rewritten now is cleaned at its next update
+        if (core::repairLineEnds(path, &ignored))
+            repaired << QDir::toNativeSeparators(path);
+    }
+    if (!repaired.isEmpty())
+        core::showInformation(this, (repaired.size() == 1
+                                         ? QStringLiteral("Il file %1 era danneggiato ed è stato "
+                                                          "riparato.")
+                                         : QStringLiteral("I file %1 erano danneggiati e sono "
+                                                          "stati riparati."))
+                                            .arg(repaired.join(QStringLiteral(", ")))
+                                        + QStringLiteral(" Verificare le impostazioni memorizzate."));
+
     // 2. Saved reasons.
     if (QFileInfo::exists(reasonsPath())) {
         const QString current = edt_caus_cum->currentText();
@@ -547,7 +565,8 @@ bool Tfrm_menu::bbt_filtriClick()
         {core::prefline::PaymentMode, cmb_conto->currentText()},
         {core::prefline::AccountSource, rdb_note->isChecked() ? QStringLiteral("1")
                                                               : QStringLiteral("2")}};
-    if (!core::updatePreferences(preferencesPath(), values, &error, &memo_filtri)) {
+    if (!core::updatePreferences(preferencesPath(), values, &error, &memo_filtri,
+                                 {{core::prefline::PaymentMode, cmb_conto->accessibleName()}})) {
         core::showError(this, error);
         return true;
     }

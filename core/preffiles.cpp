@@ -2,12 +2,18 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtDebug>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -57,23 +63,6 @@ bool isBlank(const QString &line)
 
 namespace {
 
-QStringList splitLines(const QByteArray &bytes)
-{
-    const QString text = decode(bytes);
-    if (text.isEmpty())
-        return {};
-
-    QStringList lines = text.split(QLatin1Char('\n'));
-    // A final line end leaves an empty piece after it that is not a line of the file.
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return lines;
-}
-
 // The current lines of a file about to be rewritten. A missing file has none; a file that
 // exists but cannot be read is an error, or its other lines would be lost by the rewrite.
 bool readForUpdate(const QString &path, QStringList *lines, QString *error)
@@ -85,18 +74,113 @@ bool readForUpdate(const QString &path, QStringList *lines, QString *error)
     }
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, describe(path, file.errorString()));
-    *lines = splitLines(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // A read that broke off half-way would otherwise write back only the lines before it.
+    if (file.error() != QFileDevice::NoError)
+        return fail(error, describe(path, file.errorString()));
+    *lines = decodeLines(bytes);
     return true;
 }
 
+// A CR that is not followed by LF: a line end to the readers, but never left by a writer here.
+bool hasLoneCarriageReturn(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\r' && (i + 1 == bytes.size() || bytes.at(i + 1) != '\n'))
+            return true;
+    }
+    return false;
+}
+
+bool roundTrips(const QString &text)
+{
+    QStringEncoder encoder(codePage);
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return false;
+    QStringDecoder decoder(codePage);
+    return QString(decoder.decode(bytes)) == text;
+}
+
+// How a refusal names the value: by its field when the caller said which, else by its line.
+QString valueName(const LineCaptions &captions, qsizetype line)
+{
+    const QString caption = captions.value(int(line));
+    if (!caption.isEmpty())
+        return QStringLiteral("il campo \"%1\"").arg(caption);
+    return QStringLiteral("il valore della riga %1").arg(line);
+}
+
+QString refusal(const LineCaptions &captions, qsizetype line, const QString &what)
+{
+    return QStringLiteral("salvataggio non eseguito, %1 contiene %2, che il file non può "
+                          "contenere. Correggere il valore e salvare di nuovo.")
+        .arg(valueName(captions, line), what);
+}
+
+// ".~" + six lower-case letters or digits + ".tmp": see isTemporaryFor().
+QString temporarySuffix()
+{
+    static const char symbols[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix = QStringLiteral(".~");
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(symbols[QRandomGenerator::global()->bounded(36)]);
+    return suffix + QStringLiteral(".tmp");
+}
+
+void removeStaleTemporaries(const QFileInfo &target)
+{
+    const QDir folder = target.absoluteDir();
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (isTemporaryFor(target.fileName(), name))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+// Makes the rename itself durable; a folder that cannot be synced (some network shares) is
+// no reason to report a write that has already happened as failed.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
+
+QStringList decodeLines(const QByteArray &bytes)
+{
+    const QString text = decode(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            ++i;
+            continue;
+        }
+        lines.append(text.mid(start, i - start));
+        const bool crLf = c == QLatin1Char('\r') && i + 1 < text.size()
+                          && text.at(i + 1) == QLatin1Char('\n');
+        i += crLf ? 2 : 1;
+        start = i;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
 
 QStringList readLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return splitLines(file.readAll());
+    return decodeLines(file.readAll());
 }
 
 QString lineAt(const QStringList &lines, int index)
@@ -104,44 +188,146 @@ QString lineAt(const QStringList &lines, int index)
     return index >= 0 && index < lines.size() ? lines.at(index) : QString();
 }
 
-bool writeLines(const QString &path, const QStringList &lines, QString *error)
+QString unwritableCharacter(const QString &text)
 {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        // A line end inside a value would shift every later line to the wrong meaning.
-        if (lines.at(i).contains(QLatin1Char('\n')) || lines.at(i).contains(QLatin1Char('\r')))
-            return fail(error, describe(path, QStringLiteral("il valore della riga %1 contiene "
-                                                             "un a capo")
-                                                  .arg(i)));
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    if (roundTrips(composed))
+        return {};
+    for (qsizetype i = 0; i < composed.size();) {
+        const bool pair = composed.at(i).isHighSurrogate() && i + 1 < composed.size()
+                          && composed.at(i + 1).isLowSurrogate();
+        const QString character = composed.mid(i, pair ? 2 : 1);
+        if (!roundTrips(character))
+            return character;
+        i += character.size();
     }
+    return {};
+}
 
+bool encodeLines(const QStringList &lines, QByteArray *bytes, QString *error,
+                 const LineCaptions &captions)
+{
     QStringEncoder encoder(codePage);
     if (!encoder.isValid())
-        return fail(
-            error,
-            describe(path,
-                     QStringLiteral("codifica %1 non disponibile").arg(QLatin1String(codePage))));
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += encoder.encode(line);
-        bytes += "\r\n";
+        return fail(error, QStringLiteral("codifica %1 non disponibile").arg(QLatin1String(codePage)));
+    QByteArray out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).normalized(QString::NormalizationForm_C);
+        // A line end inside a value would shift every later line to the wrong meaning.
+        if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+            return fail(error, refusal(captions, i, QStringLiteral("un a capo")));
+        // The encoder would put a substitute byte in its place and lose the letter for good.
+        const QString character = unwritableCharacter(line);
+        if (!character.isEmpty()) {
+            const QString code = QStringLiteral("U+%1")
+                                     .arg(character.toUcs4().value(0), 4, 16, QLatin1Char('0'))
+                                     .toUpper();
+            return fail(error, refusal(captions, i,
+                                       QStringLiteral("il carattere \"%1\" (%2)")
+                                           .arg(character, code)));
+        }
+        out += encoder.encode(line);
+        out += "\r\n";
     }
-
-    // QSaveFile never creates the folder, and only commit() replaces the old file.
-    // Unbuffered, so that a write the file system refuses is seen here and not lost in a flush.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(error, describe(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        // A short write (the disk filled up after part of the data) leaves no error behind.
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("scrittura incompleta");
-        file.cancelWriting();
-        return fail(error, describe(path, reason));
-    }
-    if (!file.commit())
-        return fail(error, describe(path, file.errorString()));
+    *bytes = out;
     return true;
+}
+
+bool isTemporaryFor(const QString &targetName, const QString &fileName)
+{
+    constexpr qsizetype randomLength = 6;
+    const qsizetype base = targetName.size();
+    if (targetName.isEmpty() || fileName.size() != base + 2 + randomLength + 4)
+        return false;
+    if (!fileName.startsWith(targetName, Qt::CaseInsensitive)
+        || fileName.mid(base, 2) != QLatin1String(".~")
+        || !fileName.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive))
+        return false;
+    for (qsizetype i = base + 2; i < base + 2 + randomLength; ++i) {
+        const char16_t c = fileName.at(i).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFileInfo info(path);
+    // Through a symbolic link the file it points at is replaced, not the link.
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        info = QFileInfo(info.canonicalFilePath());
+    const QString target = info.absoluteFilePath();
+    if (info.exists() && !info.isDir() && !info.isWritable())
+        return fail(error, describe(path, qt_error_string(EACCES)));
+
+    // Where the system has no unnamed temporary files (FAT sticks, network shares) a named one
+    // stands beside the target until the rename; one left by a write that never finished is
+    // recognised by its name and goes now.
+    removeStaleTemporaries(info);
+
+    QFile temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary.setFileName(target + temporarySuffix());
+        if (temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            break;
+        // Only a name already taken is worth another try.
+        if (attempt == 9 || !QFileInfo::exists(temporary.fileName()))
+            return fail(error, describe(path, temporary.errorString()));
+    }
+    const auto abandon = [&](const QString &reason) {
+        temporary.close();
+        temporary.remove();
+        return fail(error, describe(path, reason));
+    };
+    if (info.exists())
+        temporary.setPermissions(info.permissions()); // FAT keeps none: nothing to lose there
+
+    // Unbuffered, so that a write the file system refuses is seen here and not lost in a flush.
+    if (temporary.write(bytes) != bytes.size()) {
+        // A short write (the disk filled up after part of the data) leaves no error behind.
+        return abandon(temporary.error() != QFileDevice::NoError
+                           ? temporary.errorString()
+                           : QStringLiteral("scrittura incompleta"));
+    }
+    // On the disk before the rename makes it the file: after a power cut the target must hold
+    // the old content or the new, never an empty file.
+    if (::fsync(temporary.handle()) != 0)
+        return abandon(qt_error_string(errno));
+    temporary.close();
+    if (temporary.error() != QFileDevice::NoError)
+        return abandon(temporary.errorString());
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
+                    QFile::encodeName(target).constData())
+        != 0) {
+        const int code = errno;
+        QFile::remove(temporary.fileName());
+        return fail(error, describe(path, qt_error_string(code)));
+    }
+    syncFolder(info.absolutePath());
+    return true;
+}
+
+bool writeLines(const QString &path, const QStringList &lines, QString *error,
+                const LineCaptions &captions)
+{
+    QByteArray bytes;
+    QString reason;
+    if (!encodeLines(lines, &bytes, &reason, captions))
+        return fail(error, describe(path, reason));
+    return writeFileAtomically(path, bytes, error);
+}
+
+bool repairLineEnds(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || !hasLoneCarriageReturn(bytes))
+        return false;
+    file.close();
+    return writeLines(path, decodeLines(bytes), error);
 }
 
 QStringList padPreferences(QStringList lines)
@@ -152,7 +338,7 @@ QStringList padPreferences(QStringList lines)
 }
 
 bool updatePreferences(const QString &path, const QMap<int, QString> &values, QString *error,
-                       QStringList *written)
+                       QStringList *written, const LineCaptions &captions)
 {
     // Read again right now: another window may have stored its lines since this one read it.
     QStringList lines;
@@ -161,7 +347,7 @@ bool updatePreferences(const QString &path, const QMap<int, QString> &values, QS
     lines = padPreferences(lines);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         setLine(lines, it.key(), it.value());
-    if (!writeLines(path, lines, error))
+    if (!writeLines(path, lines, error, captions))
         return false;
     if (written)
         *written = lines;
@@ -247,9 +433,13 @@ QStringList loadReasons(const QString &path)
     return readLines(path);
 }
 
-bool saveReasons(const QString &path, const QStringList &reasons, QString *error)
+bool saveReasons(const QString &path, const QStringList &reasons, QString *error,
+                 const QString &caption)
 {
-    return writeLines(path, reasons, error);
+    LineCaptions captions;
+    for (int i = 0; i < reasons.size() && !caption.isEmpty(); ++i)
+        captions.insert(i, caption);
+    return writeLines(path, reasons, error, captions);
 }
 
 } // namespace core

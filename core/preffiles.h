@@ -8,7 +8,9 @@
 // (preferences), marid.orp (print margins) and Causali.txt (saved payment reasons).
 // All three are 8-bit Windows-1252, one value per line, CR LF after every line. Paths come from
 // core::DataPaths. Every writer replaces the whole file atomically and reports failure with the
-// file system's text, which the caller shows in the general error box and then stops.
+// file system's text, which the caller shows in the general error box and then stops. A value
+// that the code page cannot hold is refused before anything is written, with a message that
+// names the value's field and the character.
 
 namespace core {
 
@@ -42,26 +44,69 @@ inline constexpr int Count = 8; // lines 6 and 7 are written empty
 // Empty after removing leading and trailing blanks.
 bool isBlank(const QString &line);
 
-// All lines of the file, without their line ends. A missing or unreadable file gives no lines;
-// CR LF and bare LF are both accepted, and so is a last line without a line end.
+// The lines of a file's bytes, without their line ends: Windows-1252 text where a line ends at
+// CR LF, at a lone LF and at a lone CR, as the Windows programs that share these files split
+// them. A last line without a line end is a line; the empty piece after a final line end is not.
+QStringList decodeLines(const QByteArray &bytes);
+
+// All lines of the file, as decodeLines() splits them. A missing or unreadable file gives no
+// lines.
 QStringList readLines(const QString &path);
 
 // The line at index, or an empty text beyond the end (or for a negative index).
 QString lineAt(const QStringList &lines, int index);
 
-// Replaces the file with the lines, each followed by CR LF; no lines give an empty file. The
-// folder must exist: it is never created. On failure returns false, leaves any old file as it
-// was and puts the file system's error text into *error.
-bool writeLines(const QString &path, const QStringList &lines, QString *error);
+// The names of the values on some lines, as the user knows them (the caption of the field each
+// value comes from), for the message that refuses a value. A line without a name is called by
+// its number.
+using LineCaptions = QMap<int, QString>;
+
+// The first character of text that Windows-1252 cannot hold (a surrogate pair kept whole), or an
+// empty text when every character can be written. Text is taken in composed form, so an accent
+// typed as a separate combining mark counts as the accented letter.
+QString unwritableCharacter(const QString &text);
+
+// The bytes of a file holding the lines: Windows-1252, CR LF after every line. Fails with a
+// message naming the field (from captions) and the character when a value holds a line end or
+// a character the code page cannot hold; *bytes is then left alone.
+bool encodeLines(const QStringList &lines, QByteArray *bytes, QString *error,
+                 const LineCaptions &captions = {});
+
+// Replaces the file at path with bytes, atomically: the bytes go to a temporary file beside it
+// (see isTemporaryFor), which is flushed to the disk and then renamed over the target, so a
+// crash leaves either the old file or the new one. The folder must exist: it is never created.
+// Temporary files left beside the same target by an earlier write that never finished (a crash,
+// a power cut, a stick pulled out) are removed first. On failure returns false, leaves any old
+// file as it was, removes its own temporary file and puts the file system's text into *error.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
+
+// Whether fileName (a name in the target's folder) is a temporary file of writeFileAtomically for
+// the target file targetName: targetName + ".~" + six letters or digits + ".tmp", letters in
+// either case, as a FAT file system may report them.
+bool isTemporaryFor(const QString &targetName, const QString &fileName);
+
+// Replaces the file with the lines, each followed by CR LF; no lines give an empty file, through
+// encodeLines() and writeFileAtomically(). On failure returns false, leaves any old file as it
+// was and puts the reason into *error.
+bool writeLines(const QString &path, const QStringList &lines, QString *error,
+                const LineCaptions &captions = {});
+
+// A file whose lines are split by a lone CR (which no writer of this program leaves, but which
+// the readers honour as a line end) is written back with the lines as they are read, CR LF after
+// each, so that no later update meets a carriage return inside a value. A missing, unreadable or
+// clean file is left alone. True when the file was rewritten; when the rewrite fails, false with
+// the reason in *error.
+bool repairLineEnds(const QString &path, QString *error);
 
 // Appends empty lines until there are prefline::Count; lines present keep their text.
 QStringList padPreferences(QStringList lines);
 
 // Re-reads filid.orp, pads it, sets the given lines (index -> value) and writes it back whole,
 // so that lines stored meanwhile by another window survive. The caller should take *written
-// (set only on success) as its new working copy of the file.
+// (set only on success) as its new working copy of the file. captions names the fields of the
+// values for a refusal (see writeLines).
 bool updatePreferences(const QString &path, const QMap<int, QString> &values, QString *error,
-                       QStringList *written = nullptr);
+                       QStringList *written = nullptr, const LineCaptions &captions = {});
 
 // Pads the lines of marid.orp before an update: all blank -> eight empty lines; 4 or 5 lines ->
 // four more; 6 or 7 lines -> two more; any other count is left as it is.
@@ -107,7 +152,9 @@ struct LayoutMargins
 LayoutMargins readLayoutMargins(const QStringList &marginLines, const QString &layout);
 
 // Causali.txt: one reason per line, in the order saved, duplicates and empty reasons included.
+// caption is the caption of the reason box, for a refusal.
 QStringList loadReasons(const QString &path);
-bool saveReasons(const QString &path, const QStringList &reasons, QString *error);
+bool saveReasons(const QString &path, const QStringList &reasons, QString *error,
+                 const QString &caption = QString());
 
 } // namespace core

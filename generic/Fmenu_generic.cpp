@@ -169,6 +169,15 @@ std::array<QLineEdit *, generic::kFieldCount> genericEdits(const Tfrm_menu &wind
             window.edt_mitt, window.edt_via,     window.edt_cap,  window.edt_citta};
 }
 
+// A field as the user knows it: its caption without the dots that lead the eye to the field.
+QString captionOf(const QWidget *field)
+{
+    QString caption = field->accessibleName().trimmed();
+    while (caption.endsWith(QLatin1Char('.')))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
 generic::GenericFields genericTexts(const Tfrm_menu &window)
 {
     generic::GenericFields texts;
@@ -353,8 +362,13 @@ void Tfrm_menu::BitBtn1Click()
         listFileName.isEmpty() ? listFolder() : listFileName, kListFilter);
     if (path.isEmpty())
         return;
+    // Line 0 is the mark; line i + 1 holds field i.
+    core::LineCaptions captions;
+    const auto edits = genericEdits(*this);
+    for (int i = 0; i < generic::kFieldCount; ++i)
+        captions.insert(i + 1, captionOf(edits[i]));
     QString error;
-    if (!core::writeLines(path, memo_alunni, &error)) {
+    if (!core::writeLines(path, memo_alunni, &error, captions)) {
         core::showError(this, error);
         return;
     }

@@ -509,6 +509,10 @@ private slots:
             << QStringList{"123456789012", "1,5", QString(250, u'p'), "", "", "", "8201999", ""}
             << false;
         QTest::newRow("empty file") << QByteArray() << QStringList(8, QString()) << true;
+        // A lone CR ends a line, as for the Windows programs that write these files too.
+        QTest::newRow("lone CR ends a line")
+            << QByteArray("ID\r1\r\n2,00\r3\r4\r\n5\r6\r7\r8\r")
+            << QStringList{"1", "2,00", "3", "4", "5", "6", "7", "8"} << false;
     }
 
     void openFillsTheFields()
@@ -569,6 +573,55 @@ private slots:
         QVERIFY(!QFileInfo::exists(unwritable));
         QCOMPARE(frm_menu->listFileName, QString());
         QCOMPARE(fieldTexts(), filled);
+    }
+
+    void saveRefusesLettersTheFileCannotHold_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("payer, new file") << QByteArray() << 4 << QStringLiteral("Łukasz Woźniak")
+                                         << QStringLiteral("Eseguito da") << QStringLiteral("Ł");
+        QTest::newRow("town, over an older list file")
+            << QByteArray("ID\r\n1\r\n") << 7 << QStringLiteral("Gdańsk")
+            << QStringLiteral("Località") << QStringLiteral("ń");
+        QTest::newRow("account caption without its dots")
+            << QByteArray("ID\r\n") << 0 << QStringLiteral("１２")
+            << QStringLiteral("N° C/C") << QStringLiteral("１");
+    }
+
+    void saveRefusesLettersTheFileCannotHold()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        QFETCH(QString, character);
+        QVERIFY(QDir().mkpath(folder()));
+        const QString path = folder() + QStringLiteral("/gita.txt");
+        if (!before.isEmpty())
+            QVERIFY(writeAll(path, before));
+        setFieldTexts({"1", "2,00", "Scuola", "Gita", "Rossi", "Via Roma", "82019", "Roma"});
+        fields().at(field)->setText(text);
+
+        m_prompter->queueFileName(path);
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+        const QString message = m_prompter->texts().at(0);
+        QVERIFY2(message.contains(QStringLiteral("il campo \"") + caption + QStringLiteral("\" contiene "
+                                                                                         "il carattere \"")
+                                  + character + QLatin1Char('"')),
+                 qPrintable(message));
+        // Nothing written, nothing left beside it, and the name is not taken as saved.
+        QCOMPARE(QFileInfo::exists(path), !before.isEmpty());
+        if (!before.isEmpty())
+            QCOMPARE(readAll(path), before);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), before.isEmpty() ? 0 : 1);
+        QCOMPARE(frm_menu->listFileName, QString());
+        QCOMPARE(fields().at(field)->text(), text);
     }
 
     void listFolderIsMadeWhenMissing()

@@ -10,6 +10,8 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using namespace core;
@@ -132,6 +134,22 @@ private slots:
     void refusedWriteKeepsOldFile_data();
     void refusedWriteKeepsOldFile();
     void failingDiskKeepsOldFile();
+
+    void strayCarriageReturnIsALineEndForEveryUpdate_data();
+    void strayCarriageReturnIsALineEndForEveryUpdate();
+    void repairLineEnds_data();
+    void repairLineEnds();
+    void unwritableCharacter_data();
+    void unwritableCharacter();
+    void lettersOutsideTheCodePageAreRefused_data();
+    void lettersOutsideTheCodePageAreRefused();
+    void refusalNamesTheFieldAndTheCharacter();
+    void decomposedAccentIsStoredAsTheLetter();
+    void isTemporaryFor_data();
+    void isTemporaryFor();
+    void staleTemporaryFilesGoAtTheNextWrite();
+    void crashedWriteLeavesOnlyARecognisedTemporaryFile();
+    void rewriteKeepsPermissions();
 };
 
 void TestPrefFiles::readLines_data()
@@ -153,6 +171,15 @@ void TestPrefFiles::readLines_data()
         << QByteArray(accentedBytes + "\r\n") << QStringList{accented};
     QTest::newRow("Windows-1252 quotes and dash")
         << QByteArray("\x93x\x94 \x96 \x92") << QStringList{QStringLiteral("“x” – ’")};
+    // Windows programs end a line at a lone CR too; a CR must never stay inside a value.
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("CR CR LF: a line, then an empty one")
+        << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
+    QTest::newRow("LF CR: two line ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("lone CR last") << QByteArray("a\r") << QStringList{"a"};
+    QTest::newRow("every byte of the code page survives, NUL included")
+        << QByteArray("\x00\x81\x8D\x8F\x90\x9D\xFF\r\n", 9)
+        << QStringList{QStringLiteral("\u0000\u0081\u008D\u008F\u0090\u009D\u00FF")};
 }
 
 void TestPrefFiles::readLines()
@@ -624,6 +651,295 @@ void TestPrefFiles::failingDiskKeepsOldFile()
 #else
     QSKIP("needs RLIMIT_FSIZE");
 #endif
+}
+
+// --- Damaged files ---------------------------------------------------------------------------
+
+void TestPrefFiles::strayCarriageReturnIsALineEndForEveryUpdate_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("preferences: CR inside line 0, the width stored after it")
+        << Writer::Preferences << QByteArray("(05) postale\r2\r\nA\r\n")
+        << QByteArray("(05) postale\r\n2\r\nA\r\n" + repeated("\r\n", 5) + "300\r\n\r\n\r\n");
+    QTest::newRow("margins: lone CRs only, boll2 stored")
+        << Writer::Margins << QByteArray("L100\r3\r107\r2\r")
+        << QByteArray("C52\r\n4\r\n107\r\n2\r\n" + repeated("\r\n", 4));
+    QTest::newRow("reasons: lone CR in the file, list written whole")
+        << Writer::Reasons << QByteArray("a\rb\r\n") << QByteArray("Gita\r\n");
+}
+
+void TestPrefFiles::strayCarriageReturnIsALineEndForEveryUpdate()
+{
+    QFETCH(Writer, writer);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, expected);
+
+    DataRoot root;
+    const QString path = writer == Writer::Margins   ? root.margins()
+                         : writer == Writer::Reasons ? root.reasons()
+                                                     : root.prefs();
+    putBytes(path, before);
+    for (int time = 0; time < 2; ++time) {
+        QString error;
+        QVERIFY2(runWriter(writer, path, &error), qPrintable(error));
+        QCOMPARE(bytesOf(path), expected);
+    }
+}
+
+void TestPrefFiles::repairLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("repaired");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("missing file stays missing") << absent << false << absent;
+    QTest::newRow("clean file untouched")
+        << QByteArray("a\r\n\r\nb") << false << QByteArray("a\r\n\r\nb");
+    QTest::newRow("bare LF is no damage") << QByteArray("a\nb\n") << false << QByteArray("a\nb\n");
+    QTest::newRow("lone CR: the lines as read, CR LF after each")
+        << QByteArray("(05) postale\r2\r\n\r\nA\r") << true
+        << QByteArray("(05) postale\r\n2\r\n\r\nA\r\n");
+    QTest::newRow("garbage bytes kept, only the line ends mended")
+        << QByteArray("\x00\xFF\r\r\x81z\n\rq", 9) << true
+        << QByteArray("\x00\xFF\r\n\r\n\x81z\r\n\r\nq\r\n", 15);
+}
+
+void TestPrefFiles::repairLineEnds()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, repaired);
+    QFETCH(QByteArray, after);
+
+    DataRoot root;
+    if (before != absent)
+        putBytes(root.prefs(), before);
+    const QStringList lines = core::readLines(root.prefs());
+    QString error;
+    QCOMPARE(core::repairLineEnds(root.prefs(), &error), repaired);
+    QCOMPARE(error, QString());
+    QCOMPARE(bytesOf(root.prefs()), after);
+    QCOMPARE(core::readLines(root.prefs()), lines);
+    // Mended once: the next start finds nothing to do.
+    QCOMPARE(core::repairLineEnds(root.prefs(), &error), false);
+}
+
+// --- Letters the code page cannot hold ---------------------------------------------------------
+
+void TestPrefFiles::unwritableCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("character");
+
+    QTest::newRow("empty") << u""_s << u""_s;
+    QTest::newRow("accents, euro, curly quotes and dashes fit")
+        << u"Forlì è € “x” ‘y’ – — … Œ š Ÿ"_s << u""_s;
+    QTest::newRow("first of two foreign letters") << u"Łukasz Woźniak"_s << u"Ł"_s;
+    QTest::newRow("foreign letter after fitting ones") << u"Woźniak"_s << u"ź"_s;
+    QTest::newRow("symbol outside the Basic Plane kept whole") << u"ok 😀 ok"_s << u"😀"_s;
+    QTest::newRow("decomposed accent fits once composed") << u"Forli\u0300"_s << u""_s;
+    QTest::newRow("combining mark with nothing to join") << u"\u0301x"_s << u"\u0301"_s;
+    QTest::newRow("minus sign is no hyphen") << u"5 \u2212 3"_s << u"\u2212"_s;
+}
+
+void TestPrefFiles::unwritableCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, character);
+    QCOMPARE(core::unwritableCharacter(text), character);
+}
+
+void TestPrefFiles::lettersOutsideTheCodePageAreRefused_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("character");
+
+    QTest::newRow("list file line") << Writer::Lines << u"Łukasz Woźniak"_s << u"Ł"_s;
+    QTest::newRow("preference value") << Writer::Preferences << u"[3] c/c Woźniak"_s << u"ź"_s;
+    QTest::newRow("margin") << Writer::Margins << u"5\u2009"_s << u"\u2009"_s;
+    QTest::newRow("reason") << Writer::Reasons << u"Gita 😀"_s << u"😀"_s;
+}
+
+void TestPrefFiles::lettersOutsideTheCodePageAreRefused()
+{
+    QFETCH(Writer, writer);
+    QFETCH(QString, value);
+    QFETCH(QString, character);
+
+    DataRoot root;
+    const QByteArray old = "C52\r\n4\r\n\r\nS\r\n";
+    QString path;
+    QString error;
+    bool ok = true;
+    switch (writer) {
+    case Writer::Lines:
+        path = root.paths.path(u"Corvallo/gita.txt"_s);
+        putBytes(path, old);
+        ok = core::writeLines(path, {u"ID"_s, u"1"_s, value}, &error);
+        break;
+    case Writer::Preferences:
+        path = root.prefs();
+        putBytes(path, old);
+        ok = core::updatePreferences(path, {{prefline::PaymentMode, value}}, &error);
+        break;
+    case Writer::Margins:
+        path = root.margins();
+        putBytes(path, old);
+        ok = core::updateMargins(path, u"boll3"_s, u"Laterale"_s, u"100"_s, value, &error);
+        break;
+    case Writer::Reasons:
+        path = root.reasons();
+        putBytes(path, old);
+        ok = core::saveReasons(path, {u"x"_s, value}, &error);
+        break;
+    }
+    QVERIFY(!ok);
+    QVERIFY2(error.contains(u"\""_s + character + u"\""_s), qPrintable(error));
+    QCOMPARE(bytesOf(path), old);
+    QCOMPARE(root.entries().size(), 3); // the folders and the old file: no temporary file
+}
+
+void TestPrefFiles::refusalNamesTheFieldAndTheCharacter()
+{
+    DataRoot root;
+    const QString path = root.paths.path(u"Corvallo/gita.txt"_s);
+    QString error;
+    QVERIFY(!core::writeLines(path, {u"ID"_s, u"1"_s, u"Łukasz Woźniak"_s}, &error,
+                              {{1, u"N° C/C"_s}, {2, u"Eseguito da"_s}}));
+    QCOMPARE(error, QDir::toNativeSeparators(path)
+                        + u": salvataggio non eseguito, il campo \"Eseguito da\" contiene il "
+                          "carattere \"Ł\" (U+0141), che il file non può contenere. Correggere "
+                          "il valore e salvare di nuovo."_s);
+    QVERIFY(!QFile::exists(path));
+
+    // Every reason is the reason box; a line end is refused in the same words.
+    QVERIFY(!core::saveReasons(root.reasons(), {u"a"_s, u"b\nc"_s}, &error, u"Causale"_s));
+    QVERIFY2(error.contains(u"il campo \"Causale\" contiene un a capo"_s), qPrintable(error));
+    // Without a caption the line is named by its number.
+    QVERIFY(!core::saveReasons(root.reasons(), {u"a"_s, u"b 😀"_s}, &error));
+    QVERIFY2(error.contains(u"il valore della riga 1 contiene il carattere \"😀\" (U+1F600)"_s),
+             qPrintable(error));
+    QVERIFY(!QFile::exists(root.reasons()));
+}
+
+void TestPrefFiles::decomposedAccentIsStoredAsTheLetter()
+{
+    DataRoot root;
+    QString error;
+    QVERIFY2(core::saveReasons(root.reasons(), {u"Forli\u0300"_s}, &error), qPrintable(error));
+    QCOMPARE(bytesOf(root.reasons()), QByteArray("Forl\xEC\r\n"));
+}
+
+// --- Temporary files ---------------------------------------------------------------------------
+
+void TestPrefFiles::isTemporaryFor_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("temporary");
+
+    QTest::newRow("own pattern") << u"filid.orp"_s << u"filid.orp.~a1b2c3.tmp"_s << true;
+    QTest::newRow("upper case as FAT may show it")
+        << u"gita.txt"_s << u"GITA.TXT.~A1B2C3.TMP"_s << true;
+    QTest::newRow("the target itself") << u"filid.orp"_s << u"filid.orp"_s << false;
+    QTest::newRow("another target's") << u"filid.orp"_s << u"marid.orp.~a1b2c3.tmp"_s << false;
+    QTest::newRow("longer name ending the same")
+        << u"filid.orp"_s << u"xfilid.orp.~a1b2c3.tmp"_s << false;
+    QTest::newRow("five random characters")
+        << u"filid.orp"_s << u"filid.orp.~a1b2c.tmp"_s << false;
+    QTest::newRow("something after .tmp")
+        << u"filid.orp"_s << u"filid.orp.~a1b2c3.tmp.txt"_s << false;
+    QTest::newRow("no tilde") << u"filid.orp"_s << u"filid.orp.aa1b2c3.tmp"_s << false;
+    QTest::newRow("a user's backup") << u"gita.txt"_s << u"gita.txt.backup"_s << false;
+    QTest::newRow("punctuation in the random part")
+        << u"filid.orp"_s << u"filid.orp.~a1-2c3.tmp"_s << false;
+}
+
+void TestPrefFiles::isTemporaryFor()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, name);
+    QFETCH(bool, temporary);
+    QCOMPARE(core::isTemporaryFor(target, name), temporary);
+}
+
+void TestPrefFiles::staleTemporaryFilesGoAtTheNextWrite()
+{
+    DataRoot root;
+    const QString sys = root.paths.path(u"Corvallo/Sys/"_s);
+    putBytes(root.prefs(), "(05) postale\r\n2\r\n");
+    const QStringList stale = {u"filid.orp.~k3j9x0.tmp"_s, u"FILID.ORP.~K3J9X1.TMP"_s};
+    const QStringList others = {u"filid.orp.bak"_s, u"filid.orp.Ab12Cd"_s,
+                                u"marid.orp.~k3j9x0.tmp"_s, u"filid.orp.~k3j9x0.tmp.txt"_s};
+    for (const QString &name : stale + others)
+        putBytes(sys + name, "left over");
+    QStringList expected = others;
+    expected << u"filid.orp"_s;
+    expected.sort();
+
+    QString error;
+    QVERIFY2(core::updatePreferences(root.prefs(), {{prefline::ReasonWidth, u"300"_s}}, &error),
+             qPrintable(error));
+    QCOMPARE(QDir(sys).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    QCOMPARE(core::lineAt(core::readLines(root.prefs()), prefline::PaymentMode), u"(05) postale"_s);
+}
+
+void TestPrefFiles::crashedWriteLeavesOnlyARecognisedTemporaryFile()
+{
+#ifdef Q_OS_UNIX
+    // A child process dies by SIGXFSZ at its first byte, as a program killed in the middle of a
+    // save: whatever it leaves must be the old file and a temporary file the next write removes.
+    DataRoot root;
+    const QByteArray old = "(05) postale\r\n2\r\n";
+    putBytes(root.prefs(), old);
+    const QStringList before = root.entries();
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        std::signal(SIGXFSZ, SIG_DFL);
+        QString error;
+        core::writeLines(root.prefs(), {u"new"_s}, &error);
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGXFSZ);
+
+    QCOMPARE(bytesOf(root.prefs()), old);
+    QStringList left = root.entries();
+    for (const QString &entry : before)
+        left.removeOne(entry);
+    QCOMPARE(left.size(), 1);
+    for (const QString &entry : left)
+        QVERIFY2(core::isTemporaryFor(u"filid.orp"_s, QFileInfo(entry).fileName()),
+                 qPrintable(entry));
+
+    QString error;
+    QVERIFY2(core::writeLines(root.prefs(), {u"new"_s}, &error), qPrintable(error));
+    QCOMPARE(bytesOf(root.prefs()), QByteArray("new\r\n"));
+    QCOMPARE(root.entries(), before);
+#else
+    QSKIP("needs fork and RLIMIT_FSIZE");
+#endif
+}
+
+void TestPrefFiles::rewriteKeepsPermissions()
+{
+    DataRoot root;
+    putBytes(root.reasons(), "a\r\n");
+    const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(root.reasons(), permissions));
+    QString error;
+    QVERIFY2(core::saveReasons(root.reasons(), {u"b"_s}, &error), qPrintable(error));
+    QCOMPARE(bytesOf(root.reasons()), QByteArray("b\r\n"));
+    QCOMPARE(QFile::permissions(root.reasons()) & ~(QFile::ReadUser | QFile::WriteUser), permissions);
 }
 
 QTEST_GUILESS_MAIN(TestPrefFiles)
