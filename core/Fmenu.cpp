@@ -439,14 +439,15 @@ void Tfrm_menu::FormShow()
         if (core::repairLineEnds(path, &ignored))
             repaired << QDir::toNativeSeparators(path);
     }
-    if (!repaired.isEmpty())
-        core::showInformation(this, (repaired.size() == 1
-                                         ? QStringLiteral("Il file %1 era danneggiato ed è stato "
-                                                          "riparato.")
-                                         : QStringLiteral("I file %1 erano danneggiati e sono "
-                                                          "stati riparati."))
-                                            .arg(repaired.join(QStringLiteral(", ")))
-                                        + QStringLiteral(" Verificare le impostazioni memorizzate."));
+    if (!repaired.isEmpty()) {
+        const QString files = repaired.join(QStringLiteral(", "));
+        core::showInformation(
+            this, (repaired.size() == 1
+                       ? QStringLiteral("Il file %1 era danneggiato ed è stato riparato.")
+                       : QStringLiteral("I file %1 erano danneggiati e sono stati riparati."))
+                          .arg(files)
+                      + QStringLiteral(" Verificare le impostazioni memorizzate."));
+    }
 
     // 2. Saved reasons.
     if (QFileInfo::exists(reasonsPath())) {

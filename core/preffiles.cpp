@@ -143,7 +143,8 @@ void removeStaleTemporaries(const QFileInfo &target)
 // no reason to report a write that has already happened as failed.
 void syncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -209,7 +210,8 @@ bool encodeLines(const QStringList &lines, QByteArray *bytes, QString *error,
 {
     QStringEncoder encoder(codePage);
     if (!encoder.isValid())
-        return fail(error, QStringLiteral("codifica %1 non disponibile").arg(QLatin1String(codePage)));
+        return fail(error,
+                    QStringLiteral("codifica %1 non disponibile").arg(QLatin1String(codePage)));
     QByteArray out;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines.at(i).normalized(QString::NormalizationForm_C);

@@ -611,10 +611,9 @@ private slots:
         QCOMPARE(m_prompter->boxes().size(), 1);
         QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
         const QString message = m_prompter->texts().at(0);
-        QVERIFY2(message.contains(QStringLiteral("il campo \"") + caption + QStringLiteral("\" contiene "
-                                                                                         "il carattere \"")
-                                  + character + QLatin1Char('"')),
-                 qPrintable(message));
+        const QString named = QStringLiteral("il campo \"%1\" contiene il carattere \"%2\"")
+                                  .arg(caption, character);
+        QVERIFY2(message.contains(named), qPrintable(message));
         // Nothing written, nothing left beside it, and the name is not taken as saved.
         QCOMPARE(QFileInfo::exists(path), !before.isEmpty());
         if (!before.isEmpty())

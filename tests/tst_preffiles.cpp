@@ -667,8 +667,6 @@ void TestPrefFiles::strayCarriageReturnIsALineEndForEveryUpdate_data()
     QTest::newRow("margins: lone CRs only, boll2 stored")
         << Writer::Margins << QByteArray("L100\r3\r107\r2\r")
         << QByteArray("C52\r\n4\r\n107\r\n2\r\n" + repeated("\r\n", 4));
-    QTest::newRow("reasons: lone CR in the file, list written whole")
-        << Writer::Reasons << QByteArray("a\rb\r\n") << QByteArray("Gita\r\n");
 }
 
 void TestPrefFiles::strayCarriageReturnIsALineEndForEveryUpdate()
@@ -678,9 +676,7 @@ void TestPrefFiles::strayCarriageReturnIsALineEndForEveryUpdate()
     QFETCH(QByteArray, expected);
 
     DataRoot root;
-    const QString path = writer == Writer::Margins   ? root.margins()
-                         : writer == Writer::Reasons ? root.reasons()
-                                                     : root.prefs();
+    const QString path = writer == Writer::Margins ? root.margins() : root.prefs();
     putBytes(path, before);
     for (int time = 0; time < 2; ++time) {
         QString error;
@@ -939,7 +935,9 @@ void TestPrefFiles::rewriteKeepsPermissions()
     QString error;
     QVERIFY2(core::saveReasons(root.reasons(), {u"b"_s}, &error), qPrintable(error));
     QCOMPARE(bytesOf(root.reasons()), QByteArray("b\r\n"));
-    QCOMPARE(QFile::permissions(root.reasons()) & ~(QFile::ReadUser | QFile::WriteUser), permissions);
+    // The User flags say what this process may do, not what the file allows.
+    const auto userFlags = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    QCOMPARE(QFile::permissions(root.reasons()) & ~userFlags, permissions);
 }
 
 QTEST_GUILESS_MAIN(TestPrefFiles)

@@ -103,7 +103,8 @@ private slots:
         m_prompter->clear();
         frm_menu->edt_dim_caus->setText(QStringLiteral("500"));
         QTest::mouseClick(frm_menu->SpeedButton4, Qt::LeftButton);
-        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Larghezza impostata correttamente!")});
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Larghezza impostata correttamente!")});
         const QStringList lines = core::readLines(paths().preferencesFile());
         QCOMPARE(lines.size(), 11);
         QCOMPARE(lines.at(core::prefline::ReasonWidth), QStringLiteral("500"));
