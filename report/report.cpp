@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 
+#include <QFileInfo>
 #include <QPageRanges>
 #include <QPaintEngine>
 #include <QPainter>
@@ -642,6 +643,13 @@ RunResult Report::writePdf(const QString &path, const QPageLayout &layout, int r
                            const QPageRanges &ranges, int copies, bool *painted)
 {
     RunResult result;
+    // The file is written beside its place and renamed over it: that would put a regular file in
+    // the place of a device (/dev/null), a pipe or a folder.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile()) {
+        result.error = cannotWrite(path, QStringLiteral("esiste e non è un file normale"));
+        return result;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = cannotWrite(path, file.errorString());

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace report;
 
@@ -442,6 +443,29 @@ private slots:
         QVERIFY(!previewed.completed);
         QCOMPARE(previewed.error, QStringLiteral("importo troppo grande nella riga 3"));
         QVERIFY(!watcher.shown);
+    }
+
+    // A PDF is never put in the place of something that is not a regular file.
+    void pdfDoesNotReplaceWhatIsNotAFile_data()
+    {
+        QTest::addColumn<bool>("throughPrinter");
+        QTest::newRow("export") << false;
+        QTest::newRow("printer printing to a file") << true;
+    }
+    void pdfDoesNotReplaceWhatIsNotAFile()
+    {
+        QFETCH(bool, throughPrinter);
+        Report report;
+        onePage(report);
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 20, 5), QStringLiteral("X")));
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe-%1").arg(throughPrinter));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const RunResult result = throughPrinter ? printToPdfFile(report, pipe) : report.exportPdf(pipe);
+        QVERIFY(!result.completed);
+        QVERIFY2(result.error.contains(pipe), qPrintable(result.error));
+        struct stat kept;
+        QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &kept) == 0);
+        QVERIFY(S_ISFIFO(kept.st_mode));
     }
 
     // A PDF cut short (full disk, file size limit) is an error, and the former file stays.
