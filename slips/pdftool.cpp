@@ -69,8 +69,7 @@ int utf8SequenceAt(const QByteArray &bytes, qsizetype i)
 
 QString byteName(char byte)
 {
-    return QStringLiteral("0x%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper().replace(
-        QStringLiteral("0X"), QStringLiteral("0x"));
+    return QStringLiteral("0x") + QString::number(uchar(byte), 16).toUpper().rightJustified(2, u'0');
 }
 
 // The text of a CSV file, decided for the whole file: UTF-8 when every byte is valid UTF-8, else
@@ -136,7 +135,7 @@ std::optional<QString> decodeCsv(const QByteArray &bytes, QString *error)
         if (control) {
             *error = QStringLiteral("line %1: control character U+%2 in the text")
                          .arg(line)
-                         .arg(int(u), 4, 16, QLatin1Char('0'));
+                         .arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
             return std::nullopt;
         }
     }
