@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 
+#include <QFileInfo>
 #include <QPageRanges>
 #include <QPaintEngine>
 #include <QPainter>
@@ -62,6 +63,37 @@ QRectF toUnits(const QRectF &mm)
             mm.height() * kUnitsPerMm};
 }
 
+double naturalWidth(const QString &text, const QFont &font, const QTextOption &option)
+{
+    QTextLayout layout(text, font, layoutDevice());
+    layout.setTextOption(option);
+    double widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(kUnboundedUnits);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return widest;
+}
+
+// The font of a shrink-to-fit label: its own, or a smaller one in which the text is no wider
+// than `width`. Advances do not scale exactly with the size, so the size is narrowed again
+// until the text fits.
+QFont fittingFont(const QString &text, QFont font, const QTextOption &option, double width)
+{
+    constexpr double kSmallestPoints = 1.0;
+    double points = font.pointSizeF();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const double natural = naturalWidth(text, font, option);
+        if (natural <= width || points <= kSmallestPoints)
+            break;
+        points = std::max(kSmallestPoints, points * std::min(0.99, width / natural * 0.998));
+        font.setPointSizeF(points);
+    }
+    return font;
+}
+
 void paintLabel(QPainter &painter, const Label &label)
 {
     const QRectF frame = toUnits(label.rect);
@@ -76,12 +108,15 @@ void paintLabel(QPainter &painter, const Label &label)
     QString text = label.text;
     if (text.contains(QLatin1Char('\n')))
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, fontOf(label), layoutDevice());
+    const bool shrink = label.shrinkToFit && !label.autoSize;
     QTextOption option(label.align == Align::Center && !label.autoSize ? Qt::AlignHCenter
                                                                        : Qt::AlignLeft);
-    option.setWrapMode(label.wordWrap && !label.autoSize ? QTextOption::WordWrap
-                                                         : QTextOption::NoWrap);
+    option.setWrapMode(label.wordWrap && !label.autoSize && !shrink ? QTextOption::WordWrap
+                                                                    : QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
+    const QFont font = shrink ? fittingFont(text, fontOf(label), option, frame.width())
+                              : fontOf(label);
+    QTextLayout layout(text, font, layoutDevice());
     layout.setTextOption(option);
 
     const double lineWidth = label.autoSize ? kUnboundedUnits : frame.width();
@@ -418,6 +453,60 @@ private:
     int m_number = 0;
 };
 
+// A write that stopped short: the system's reason when it gave one (a short write to a full
+// disk or past a file size limit often comes without any).
+QString interrupted(qint64 written, const QFileDevice &file)
+{
+    QString text = QStringLiteral("la scrittura si è interrotta dopo %1 byte "
+                                  "(disco pieno o file troppo grande)")
+                       .arg(written);
+    if (file.error() != QFileDevice::NoError && !file.errorString().isEmpty())
+        text += QStringLiteral(": ") + file.errorString();
+    return text;
+}
+
+// Between the PDF writer and its file. The PDF engine does not look at what its writes return,
+// so a full disk (or a file size limit) would give a truncated file reported as written: every
+// write is checked here and the bytes that went through are counted, so that the file's final
+// size can be checked too.
+class CheckedDevice : public QIODevice
+{
+public:
+    explicit CheckedDevice(QFileDevice &file) : m_file(file)
+    {
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 written() const { return m_written; }
+    // Empty while every write went through.
+    const QString &failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (!m_failure.isEmpty())
+            return -1;
+        const qint64 done = m_file.write(data, length);
+        if (done != length) {
+            m_failure = interrupted(m_written + std::max<qint64>(done, 0), m_file);
+            return -1;
+        }
+        m_written += done;
+        return done;
+    }
+
+private:
+    QFileDevice &m_file;
+    qint64 m_written = 0;
+    QString m_failure;
+};
+
+QString cannotWrite(const QString &path, const QString &why)
+{
+    return QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(path, why);
+}
+
 void applyPage(QPrinter &printer, const PageSetup &page)
 {
     const QPageLayout layout = page.pageLayout();
@@ -496,6 +585,16 @@ RunResult Report::prepare()
     return run(output, 1);
 }
 
+RunResult Report::composeAll()
+{
+    if (!beforeBand) {
+        RunResult nothingToCompose;
+        nothingToCompose.completed = true;
+        return nothingToCompose;
+    }
+    return prepare();
+}
+
 void Report::setupPrinter(QPrinter &printer) const
 {
     applyPage(printer, m_page);
@@ -511,49 +610,95 @@ RunResult Report::printPages(QPrinter &printer)
     // The copies are run here, so that every output repeats the events the same way; the
     // device must not multiply them again.
     printer.setCopyCount(1);
-    const QString where = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
-                                                                        : printer.printerName();
-    DeviceOutput output(printer, printer.pageRanges(), &printer, where);
-    RunResult result = run(output, copies);
+    RunResult result;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // Printed to a file: written like an export, so that a run that fails part way (or a
+        // full disk) leaves the former file, not a blank or truncated one.
+        bool painted = false;
+        result = writePdf(printer.outputFileName(), printer.pageLayout(), printer.resolution(),
+                          printer.pageRanges(), copies, &painted);
+        result.printed = result.completed && painted;
+    } else {
+        const QString where = printer.printerName();
+        DeviceOutput output(printer, printer.pageRanges(), &printer, where);
+        result = run(output, copies);
+        result.printed = result.completed && output.painted();
+    }
     printer.setCopyCount(copies);
-    result.printed = result.completed && output.painted();
     return result;
 }
 
 RunResult Report::print(QPrinter &printer)
 {
+    const RunResult composed = composeAll();
+    if (!composed.completed)
+        return composed;
     RunResult result = printPages(printer);
     if (result.printed && afterPrint)
         afterPrint();
     return result;
 }
 
-RunResult Report::exportPdf(const QString &path)
+RunResult Report::writePdf(const QString &path, const QPageLayout &layout, int resolution,
+                           const QPageRanges &ranges, int copies, bool *painted)
 {
     RunResult result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
+    // The file is written beside its place and renamed over it: that would put a regular file in
+    // the place of a device (/dev/null), a pipe or a folder.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile()) {
+        result.error = cannotWrite(path, QStringLiteral("esiste e non è un file normale"));
         return result;
     }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = cannotWrite(path, file.errorString());
+        return result;
+    }
+    CheckedDevice checked(file);
     {
-        QPdfWriter writer(&file);
-        writer.setResolution(1200);
-        writer.setPageLayout(m_page.pageLayout());
+        QPdfWriter writer(&checked);
+        writer.setResolution(resolution);
+        writer.setPageLayout(layout);
         writer.setTitle(m_title);
         writer.setCreator(QStringLiteral("Corvallo"));
-        DeviceOutput output(writer, {}, nullptr, path);
-        result = run(output, m_page.copies);
+        DeviceOutput output(writer, ranges, nullptr, path);
+        result = run(output, copies);
+        *painted = output.painted();
     }
-    if (!result.completed) {
+    if (!result.completed || !*painted) {
+        // Nothing is left behind: no file when there was none, the former one otherwise.
         file.cancelWriting();
+        return result;
+    }
+    QString failure = checked.failure();
+    if (failure.isEmpty() && !file.flush())
+        failure = interrupted(file.size(), file);
+    if (failure.isEmpty() && file.size() != checked.written())
+        failure = interrupted(file.size(), file);
+    if (!failure.isEmpty()) {
+        file.cancelWriting();
+        result.completed = false;
+        result.error = cannotWrite(path, failure);
         return result;
     }
     if (!file.commit()) {
         result.completed = false;
-        result.error = file.errorString();
+        result.error = cannotWrite(path, file.errorString());
         return result;
     }
+    return result;
+}
+
+RunResult Report::exportPdf(const QString &path)
+{
+    RunResult result = composeAll();
+    if (!result.completed)
+        return result;
+    bool painted = false;
+    result = writePdf(path, m_page.pageLayout(), 1200, {}, m_page.copies, &painted);
+    if (!result.completed)
+        return result;
     result.printed = true;
     if (afterPrint)
         afterPrint();
@@ -562,6 +707,9 @@ RunResult Report::exportPdf(const QString &path)
 
 RunResult Report::preview(QWidget *parent)
 {
+    const RunResult composed = composeAll();
+    if (!composed.completed)
+        return composed;
     QPrinter printer(QPrinter::HighResolution);
     setupPrinter(printer);
     if (printerSetup)
@@ -613,6 +761,9 @@ RunResult Report::preview(QWidget *parent)
 RunResult Report::renderImages(double pixelsPerMm,
                                const std::function<void(int, const QImage &)> &sink)
 {
+    const RunResult composed = composeAll();
+    if (!composed.completed)
+        return composed;
     ImageOutput output(m_page.pageSizeMm(), pixelsPerMm, sink);
     return run(output, m_page.copies);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QPainter;
+class QPageRanges;
 class QPagedPaintDevice;
 class QPrinter;
 class QWidget;
@@ -39,6 +40,8 @@ enum class Align { Left, Center };
 // below the frame's height is left out whole, with every line after it. A word wider than the
 // frame is cut at the frame's sides. Auto size ignores the frame's width and height: the text
 // stands on one line (or one per "\n") as wide as itself, starting at the frame's left edge.
+// Shrink to fit keeps the text on one line and whole: when it is wider than the frame, it is drawn
+// in a font just small enough to fit the frame's width.
 struct Label
 {
     QString name;
@@ -50,6 +53,7 @@ struct Label
     Align align = Align::Left;
     bool wordWrap = true;
     bool autoSize = false;
+    bool shrinkToFit = false;
     bool whiteBackground = false; // fills the frame white first, hiding what was drawn under it
     bool enabled = true;          // a disabled element is not drawn
 };
@@ -179,6 +183,8 @@ void paintBand(QPainter &painter, const Band &band, QPointF originMm);
 
 // A report over a dataset (or a bare number of rows), with one detail band.
 //
+// Every output first composes all the rows without drawing: a row that cannot be composed stops
+// the run before a page is sent anywhere, and the error says why.
 // A run: beforeReport; then for every row: beforeBand composes the band, the band is placed,
 // afterBand runs. Bands stack down from the top margin. A band that would start at or below the
 // page's bottom edge goes to a new page, as does the band after a newPage() call; a band that
@@ -234,10 +240,12 @@ public:
     RunResult prepare();
     // Gives the printer the report's page, full-page, and the report's copies.
     void setupPrinter(QPrinter &printer) const;
-    // Prints on the printer (its output may be a PDF file). The printer keeps its copies and
-    // page range (a printer dialog may have changed them); copies are run here, collated.
+    // Prints on the printer (its output may be a PDF file, written as exportPdf() writes one).
+    // The printer keeps its copies and page range (a printer dialog may have changed them);
+    // copies are run here, collated.
     RunResult print(QPrinter &printer);
-    // Writes the PDF file at 1200 dpi, replacing the file only when the whole run succeeded.
+    // Writes the PDF file at 1200 dpi, replacing the file only when the whole run succeeded and
+    // every byte reached the disk; otherwise the former file stays as it was.
     RunResult exportPdf(const QString &path);
     // Shows the preview window and waits until it is closed. When the user prints from it, the
     // result is that of the print and afterPrint runs.
@@ -252,6 +260,9 @@ public:
 private:
     RunResult run(Output &output, int copies);
     RunResult printPages(QPrinter &printer);
+    RunResult composeAll(); // every row composed without drawing, before an output is touched
+    RunResult writePdf(const QString &path, const QPageLayout &layout, int resolution,
+                       const QPageRanges &ranges, int copies, bool *painted);
 
     QString m_title;
     Band m_detail;

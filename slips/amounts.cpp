@@ -2,6 +2,8 @@
 
 #include "data/decimal.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <limits>
 
@@ -135,6 +137,18 @@ QStringList caselle_importo(const QString &centsText)
     return caselle_da_destra(zeri_iniziali(centsText), 10);
 }
 
+bool importo_nelle_caselle(const QString &centsText)
+{
+    return zeri_iniziali(centsText).size() <= kCaselleImporto;
+}
+
+QString importo_troppo_grande(const QString &amount)
+{
+    return QStringLiteral("L'importo %1 non entra nelle caselle del bollettino: "
+                          "l'importo più alto che si può stampare è 99999999,99.")
+        .arg(amount);
+}
+
 QStringList caselle_da_sinistra(const QString &t, int k)
 {
     QStringList boxes;
@@ -167,11 +181,22 @@ ImportoDigitato testo_centesimi_digitato(const QString &edt_importo)
     std::optional<qint64> cents;
     if (!edt_importo.contains(QLatin1Char('.')))
         cents = data::decimalTextToCents(edt_importo);
+    // Digits beyond what a whole number of cents can hold are a number all the same: too large.
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?[0-9]+(,[0-9]*)?\\s*$"));
+    if (!cents && number.match(edt_importo).hasMatch()) {
+        result.errore = importo_troppo_grande(edt_importo.trimmed());
+        return result;
+    }
     if (!cents) {
         result.errore = QStringLiteral("'%1' non è un numero valido").arg(edt_importo);
         return result;
     }
-    result.centesimi = testo_centesimi(*cents);
+    const QString centsText = testo_centesimi(*cents);
+    if (!importo_nelle_caselle(centsText)) {
+        result.errore = importo_troppo_grande(edt_importo.trimmed());
+        return result;
+    }
+    result.centesimi = centsText;
     return result;
 }
 

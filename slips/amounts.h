@@ -36,6 +36,17 @@ QString zeri_iniziali(const QString &centsText);
 // The ten amount boxes of a slip: the leading-zero rule, then caselle_da_destra with k = 10.
 QStringList caselle_importo(const QString &centsText);
 
+// Boxes of the amount on the two- and three-section slips: euros and cents up to 99999999,99.
+constexpr int kCaselleImporto = 10;
+
+// Whether an amount fits the ten boxes whole; an amount that does not is never printed, since
+// the boxes would show only its last digits.
+bool importo_nelle_caselle(const QString &centsText);
+
+// The message that refuses an amount too large for the slip; `amount` as the user knows it
+// (for example "3000000000,00").
+QString importo_troppo_grande(const QString &amount);
+
 // k one-character texts filled from the left: box i holds the i-th character of t, or nothing;
 // characters after the k-th are not shown.
 QStringList caselle_da_sinistra(const QString &t, int k);
@@ -55,7 +66,8 @@ struct ImportoDigitato
 // Empty text: no amount, so the slip shows no boxes, words or figure. Otherwise the text must be
 // a number with "," as its decimal separator ("1234,50" -> "123450", "0,5" -> "50"); more than
 // two decimals are rounded half away from zero to the cent ("1,555" -> "156"). A text that is
-// not a number (a ".", letters, a lone sign) gives an error message to show.
+// not a number (a ".", letters, a lone sign) gives an error message to show, and so does an
+// amount too large for the boxes of the slip.
 ImportoDigitato testo_centesimi_digitato(const QString &edt_importo);
 
 } // namespace slips

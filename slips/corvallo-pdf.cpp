@@ -6,8 +6,23 @@
 
 #include <cstdio>
 
+namespace {
+
+// A command-line tool speaks only for itself: Qt's own notices (a missing XDG_RUNTIME_DIR, font
+// substitutions) are not for the person running it. What goes wrong is reported by the tool.
+void quietQt(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "corvallo-pdf: %s\n", qPrintable(message));
+        std::fflush(stderr);
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(quietQt);
     // Fonts and the PDF writer need a GUI application; no window is ever shown.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -175,7 +175,11 @@ void SlipReport::build()
         label.autoSize = spec.autoSize;
         if (spec.fontFromOption)
             label.pointSize = m_settings.fontSize;
-        m_bind->texts[fieldOf(QString::fromLatin1(spec.field))].push_back(band.add(label));
+        const Field field = fieldOf(QString::fromLatin1(spec.field));
+        // The amount in words is one word that may not lose a letter: a long one (up to
+        // "novantanovemilioni...novantanove/99") is printed smaller rather than cut.
+        label.shrinkToFit = field == Words;
+        m_bind->texts[field].push_back(band.add(label));
     };
 
     if (a4) {

@@ -1,5 +1,6 @@
 #include "slips/pdftool.h"
 
+#include "slips/amounts.h"
 #include "slips/layouts.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTextStream>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace slips::pdftool {
 
@@ -36,17 +39,107 @@ std::optional<double> millimetres(const QString &text)
     return copy.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
 }
 
-QString decodeText(const QByteArray &bytes)
+// Line (from 1) of the byte at `offset`.
+int lineOf(const QByteArray &bytes, qsizetype offset)
 {
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1252("windows-1252");
-    return cp1252.isValid() ? cp1252.decode(body) : QString::fromLatin1(body);
+    return 1 + int(QByteArrayView(bytes).first(offset).count('\n'));
+}
+
+// Length of the well-formed UTF-8 sequence that starts at `i`; 0 when none does (overlong
+// forms, surrogates and values past U+10FFFF are not well formed).
+int utf8SequenceAt(const QByteArray &bytes, qsizetype i)
+{
+    const auto at = [&bytes](qsizetype j) { return j < bytes.size() ? uchar(bytes.at(j)) : 0; };
+    const auto tail = [](uchar c) { return c >= 0x80 && c <= 0xBF; };
+    const uchar c = at(i);
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return tail(at(i + 1)) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const uchar low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        return at(i + 1) >= low && at(i + 1) <= high && tail(at(i + 2)) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const uchar low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        return at(i + 1) >= low && at(i + 1) <= high && tail(at(i + 2)) && tail(at(i + 3)) ? 4 : 0;
+    }
+    return 0;
+}
+
+QString byteName(char byte)
+{
+    return QStringLiteral("0x") + QString::number(uchar(byte), 16).toUpper().rightJustified(2, u'0');
+}
+
+// The text of a CSV file, decided for the whole file: UTF-8 when every byte is valid UTF-8, else
+// Windows-1252. A file that is neither is refused at the line of its first offending byte:
+// bytes that are not UTF-8 in a file that also holds UTF-8 letters (one text pasted into
+// another: decoding it all as Windows-1252 would garble every accented letter), bytes that
+// Windows-1252 leaves undefined, and control characters, which no field of a slip can hold.
+std::optional<QString> decodeCsv(const QByteArray &bytes, QString *error)
+{
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = bom ? bytes.mid(3) : bytes;
+    const auto where = [&](qsizetype offset) { return lineOf(body, offset); };
+
+    qsizetype firstInvalid = -1;
+    bool utf8Letters = false;
+    for (qsizetype i = 0; i < body.size();) {
+        const int length = utf8SequenceAt(body, i);
+        if (length == 0) {
+            if (firstInvalid < 0)
+                firstInvalid = i;
+            ++i;
+            continue;
+        }
+        // Latin letters and signs (U+0080 to U+017F), or anything of three or four bytes: in
+        // a Windows-1252 text such pairs and triples are all but impossible.
+        const uchar lead = uchar(body.at(i));
+        if (length > 2 || (length == 2 && lead <= 0xC5))
+            utf8Letters = true;
+        i += length;
+    }
+
+    QString text;
+    if (firstInvalid < 0) {
+        text = QString::fromUtf8(body);
+    } else if (bom || utf8Letters) {
+        *error = QStringLiteral("line %1: byte %2 is not UTF-8, while the file holds UTF-8 text "
+                                "elsewhere; save the whole file as UTF-8")
+                     .arg(where(firstInvalid))
+                     .arg(byteName(body.at(firstInvalid)));
+        return std::nullopt;
+    } else {
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            const uchar c = uchar(body.at(i));
+            if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) {
+                *error = QStringLiteral("line %1: byte %2 is neither UTF-8 nor a character of "
+                                        "Windows-1252")
+                             .arg(where(i))
+                             .arg(byteName(body.at(i)));
+                return std::nullopt;
+            }
+        }
+        QStringDecoder cp1252("windows-1252");
+        text = cp1252.isValid() ? cp1252.decode(body) : QString::fromLatin1(body);
+    }
+
+    int line = 1;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (u == u'\n')
+            ++line;
+        const bool control = (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || u == 0x7F
+                             || (u >= 0x80 && u <= 0x9F);
+        if (control) {
+            *error = QStringLiteral("line %1: control character U+%2 in the text")
+                         .arg(line)
+                         .arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
+            return std::nullopt;
+        }
+    }
+    return text;
 }
 
 QStringList splitLines(const QString &text)
@@ -200,6 +293,32 @@ bool amountFollowsTheFieldRule(const QString &amount)
     return amount.isEmpty() || rule.match(amount).hasMatch();
 }
 
+bool amountFitsTheBoxes(const QString &amount)
+{
+    return testo_centesimi_digitato(amount).ok();
+}
+
+QString tooLargeMessage(const QString &amount)
+{
+    return QStringLiteral("the amount \"%1\" does not fit the ten boxes of the slip "
+                          "(at most 99999999,99)")
+        .arg(amount);
+}
+
+std::optional<QString> refusedOutput(const QString &output, const QString &input)
+{
+    struct stat out;
+    if (::stat(QFile::encodeName(output).constData(), &out) != 0)
+        return std::nullopt; // a new file
+    if (!S_ISREG(out.st_mode))
+        return QStringLiteral("exists and is not a regular file: it is not replaced");
+    struct stat in;
+    if (!input.isEmpty() && ::stat(QFile::encodeName(input).constData(), &in) == 0
+        && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return QStringLiteral("is the input file %1 (or a link to it): it is not replaced").arg(input);
+    return std::nullopt;
+}
+
 std::optional<ListFile> readListFile(const QByteArray &bytes, QString *error)
 {
     if (bytes.contains('\0')) {
@@ -221,7 +340,10 @@ std::optional<QList<GenericFields>> readCsv(const QByteArray &bytes, QString *er
         *error = QStringLiteral("the file holds NUL bytes: not a CSV text file");
         return std::nullopt;
     }
-    const QStringList lines = splitLines(decodeText(bytes));
+    const std::optional<QString> text = decodeCsv(bytes, error);
+    if (!text)
+        return std::nullopt;
+    const QStringList lines = splitLines(*text);
     if (lines.isEmpty()) {
         *error = QStringLiteral("the file is empty: a header line is needed");
         return std::nullopt;
@@ -263,6 +385,10 @@ std::optional<QList<GenericFields>> readCsv(const QByteArray &bytes, QString *er
                          .arg(slip.edt_importo);
             return std::nullopt;
         }
+        if (!amountFitsTheBoxes(slip.edt_importo)) {
+            *error = QStringLiteral("line %1: %2").arg(n + 1).arg(tooLargeMessage(slip.edt_importo));
+            return std::nullopt;
+        }
         slips << slip;
     }
     return slips;
@@ -281,6 +407,10 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const Options &o = parsed.options;
     const QString input = o.slipFile.isEmpty() ? o.csvFile : o.slipFile;
+    if (const std::optional<QString> refused = refusedOutput(o.output, input)) {
+        err << "corvallo-pdf: " << o.output << ": " << *refused << "\n";
+        return 2;
+    }
     QFile file(input);
     if (!file.open(QIODevice::ReadOnly)) {
         err << "corvallo-pdf: " << input << ": " << file.errorString() << "\n";
@@ -309,8 +439,13 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
             err << "corvallo-pdf: Il contenuto del file selezionato potrebbe essere non conforme "
                    "alle caratteristiche necessarie...verificare!\n";
         if (!amountFollowsTheFieldRule(list->fields.edt_importo)) {
-            err << "corvallo-pdf: " << input << ": the amount \"" << list->fields.edt_importo
+            err << "corvallo-pdf: " << input << ": line 3: the amount \"" << list->fields.edt_importo
                 << "\" must have a comma and two decimals (for example 12,50)\n";
+            return 2;
+        }
+        if (!amountFitsTheBoxes(list->fields.edt_importo)) {
+            err << "corvallo-pdf: " << input << ": line 3: " << tooLargeMessage(list->fields.edt_importo)
+                << "\n";
             return 2;
         }
         slipRun.slips = {list->fields};

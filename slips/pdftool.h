@@ -50,12 +50,24 @@ std::optional<ListFile> readListFile(const QByteArray &bytes, QString *error);
 
 // Slips of a CSV file: a header naming cc;importo;intestato_a;causale;eseguito_da;via;cap;
 // localita (any order), then one slip per row. UTF-8 with or without BOM, or Windows-1252 when
-// the bytes are not valid UTF-8; ';'-separated, double quotes allowed around a field.
+// the bytes are not valid UTF-8; a file that is neither (UTF-8 text with foreign bytes, bytes
+// undefined in Windows-1252, control characters) is refused with the line of the first fault.
+// ';'-separated, double quotes allowed around a field.
 std::optional<QList<GenericFields>> readCsv(const QByteArray &bytes, QString *error);
 
 // The amount rule of the typed field: empty, or digits and one "," followed by exactly two
 // digits.
 bool amountFollowsTheFieldRule(const QString &amount);
+
+// Whether an amount that follows the field rule fits the ten amount boxes (at most
+// 99999999,99), and the message that refuses one that does not.
+bool amountFitsTheBoxes(const QString &amount);
+QString tooLargeMessage(const QString &amount);
+
+// Why the output may not be written: it exists and is not a regular file (a device such as
+// /dev/null, a folder), or it is the input itself under another name, a symbolic or a hard link.
+// None when it may.
+std::optional<QString> refusedOutput(const QString &output, const QString &input);
 
 // Runs the tool; returns the exit status (0 done, 2 bad input or failure).
 int run(const QStringList &args, QTextStream &out, QTextStream &err);

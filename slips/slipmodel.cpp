@@ -191,6 +191,14 @@ SlipResult composeOrderSlip(const SlipInputs &in, const data::Dataset &source, i
         return result;
     }
     f.cents = testo_centesimi(*cents);
+    if (!importo_nelle_caselle(f.cents)) {
+        result.error = importo_troppo_grande(importo_a4(f.cents));
+        result.fields = {};
+        if (!order->isNull(QStringLiteral("NumeroMandato")))
+            result.error.prepend(QStringLiteral("Mandato n. %1: ")
+                                     .arg(order->asString(QStringLiteral("NumeroMandato"))));
+        return result;
+    }
     f.words = importo_in_lettere(f.cents);
 
     if (!composePayee(in, *order, &f.payee, &result.error) ||

@@ -307,6 +307,53 @@ private slots:
         if (!valid)
             QVERIFY2(result.errore.contains(typed), qPrintable(result.errore));
     }
+
+    // Ten boxes hold 99999999,99 at most: a larger amount is refused rather than printed with
+    // its leading digits lost (and, past 21 million euros in cents, with "zero" in words).
+    void amountsBeyondTheBoxes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("largest that fits") << "99999999,99" << true;
+        QTest::newRow("one cent more") << "100000000,00" << false;
+        QTest::newRow("3000000000,00 is not zero/00") << "3000000000,00" << false;
+        QTest::newRow("twelve digits of euros") << "123456789012,34" << false;
+        QTest::newRow("more digits than a number of cents holds")
+            << "1234567890123456789,00" << false;
+        QTest::newRow("twenty digits") << "12345678901234567890" << false;
+    }
+    void amountsBeyondTheBoxes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, fits);
+        const slips::ImportoDigitato result = slips::testo_centesimi_digitato(typed);
+        QCOMPARE(result.ok(), fits);
+        if (fits) {
+            QCOMPARE(slips::caselle_importo(*result.centesimi).join(QString()), QStringLiteral("9999999999"));
+            return;
+        }
+        QVERIFY(!result.centesimi);
+        QVERIFY2(result.errore.contains(typed) && result.errore.contains(QStringLiteral("99999999,99"))
+                     && result.errore.contains(QStringLiteral("non entra nelle caselle")),
+                 qPrintable(result.errore));
+    }
+
+    void amountFitsTheBoxes_data()
+    {
+        QTest::addColumn<QString>("cents");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("no amount") << "" << true;
+        QTest::newRow("five cents, padded to three") << "5" << true;
+        QTest::newRow("ten digits") << "9999999999" << true;
+        QTest::newRow("eleven digits") << "10000000000" << false;
+        QTest::newRow("twelve digits") << "300000000000" << false;
+    }
+    void amountFitsTheBoxes()
+    {
+        QFETCH(QString, cents);
+        QFETCH(bool, fits);
+        QCOMPARE(slips::importo_nelle_caselle(cents), fits);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAmounts)

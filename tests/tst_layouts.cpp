@@ -1,5 +1,6 @@
 // The three slip layouts in real PDFs: every character where the form expects it.
 #include "data/dataset.h"
+#include "slips/geometry.h"
 #include "slips/layouts.h"
 #include "tests/support/pdftext.h"
 
@@ -91,6 +92,74 @@ private:
     }
 
 private slots:
+    // The largest amount the boxes hold, 99999999,99, prints whole on every layout: ten nines in
+    // the boxes, and the words on one line inside each words label, however narrow the label.
+    void largestAmountPrintsWhole_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("boll2") << "boll2";
+        QTest::newRow("boll3") << "boll3";
+        QTest::newRow("bollA4") << "bollA4";
+    }
+    void largestAmountPrintsWhole()
+    {
+        QFETCH(QString, layout);
+        data::Dataset rows;
+        rows.setRows(kOrderColumns, {order(57, QStringLiteral("99999999.99"))});
+        MemoryTownLookup towns;
+        PrintSettings settings;
+        settings.layout = layout;
+        const Margins margins = defaultMargins(layout);
+        settings.topMm = margins.top;
+        settings.leftMm = margins.left;
+        SlipReport slips(settings, orderInputs(&towns, QStringLiteral("57")), &rows, &rows);
+        const QList<PdfPage> pages = print(slips, QStringLiteral("largest-") + layout);
+        QCOMPARE(pages.size(), 1);
+        const PdfPage &page = pages.first();
+
+        const bool a4 = layout == QLatin1String("bollA4");
+        const QList<geometry::TextSpec> &texts = a4 ? geometry::bollA4().texts
+                                                : layout == QLatin1String("boll3") ? geometry::boll3().texts
+                                                                                   : geometry::boll2().texts;
+        const QString words =
+            QStringLiteral("novantanovemilioninovecentonovantanovemilanovecentonovantanove/99");
+        int labels = 0;
+        for (const geometry::TextSpec &spec : texts) {
+            if (QLatin1String(spec.field) != QLatin1String("words"))
+                continue;
+            ++labels;
+            const QRectF frame(margins.left + spec.left, margins.top + spec.top, spec.width, spec.height);
+            bool found = false;
+            for (const PdfWord &word : page.find(words)) {
+                found = found
+                        || (qAbs(word.box.left() - frame.left()) <= 0.5 && word.box.right() <= frame.right() + 0.1
+                            && word.box.top() >= frame.top() - 0.5 && word.box.bottom() <= frame.bottom() + 0.5);
+            }
+            QVERIFY2(found, qPrintable(QLatin1String(spec.name) + QLatin1Char(' ') + describe(page)));
+        }
+        QCOMPARE(page.find(words).size(), labels);
+        QVERIFY(labels >= 2);
+
+        if (a4) {
+            QCOMPARE(page.find(QStringLiteral("99999999,99")).size(), 2);
+            return;
+        }
+        const geometry::Layout &g = layout == QLatin1String("boll3") ? geometry::boll3() : geometry::boll2();
+        int boxes = 0;
+        for (const geometry::BoxRow &row : g.boxes) {
+            if (row.field != QLatin1String("amount"))
+                continue;
+            for (double left : row.lefts) {
+                ++boxes;
+                QVERIFY2(inBox(page, QStringLiteral("9"),
+                               QRectF(margins.left + left, margins.top + row.top, geometry::kBoxWidth,
+                                      geometry::kBoxHeight)),
+                         qPrintable(describe(page)));
+            }
+        }
+        QCOMPARE(boxes, layout == QLatin1String("boll3") ? 30 : 20);
+    }
+
     // An order of 1 234,50 on the two-section strip: boxes, words, payee, reason, comma.
     void twoSectionOrder_data()
     {

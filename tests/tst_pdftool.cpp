@@ -5,6 +5,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace {
 
 struct Outcome
@@ -13,12 +18,18 @@ struct Outcome
     QString err;
 };
 
-Outcome runTool(const QStringList &args)
+// childSetup runs in the child between fork and exec (limits, signals).
+Outcome runTool(const QStringList &args, const std::function<void()> &childSetup = {},
+                bool withRuntimeDir = true)
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!withRuntimeDir)
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     tool.setProcessEnvironment(env);
+    if (childSetup)
+        tool.setChildProcessModifier(childSetup);
     tool.start(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo-pdf"), args);
     tool.waitForFinished(120000);
     Outcome o;
@@ -66,6 +77,25 @@ private slots:
         QVERIFY(writeFile(path(QStringLiteral("nul.csv")), kHeader + QByteArray(nul, sizeof nul - 1)));
         QVERIFY(writeFile(path(QStringLiteral("noheader.csv")), "1000;1,00;S;Q;B;V;1;R\r\n"));
         QVERIFY(writeFile(path(QStringLiteral("quotes.csv")), kHeader + "1000;1,00;\"S;Q;B;V;1;R\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("toolarge.csv")),
+                          kHeader + "1000;99999999,99;S;Q;B;V;1;R\r\n1000;3000000000,00;S;Q;B;V;1;R\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("twentydigits.csv")),
+                          kHeader + "1000;12345678901234567890,00;S;Q;B;V;1;R\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("toolarge.txt")),
+                          "ID\r\n12345678\r\n123456789012,34\r\nScuola\r\nQuota\r\n"));
+        // UTF-8 with one Windows-1252 byte pasted into it (the \xE8 of line 3).
+        QVERIFY(writeFile(path(QStringLiteral("mixed.csv")),
+                          kHeader + "1000;1,00;Citt\xC3\xA0 di Forl\xC3\xAC;Q;B;V;47121;Forl\xC3\xAC\r\n"
+                                    "1000;1,00;S;Perch\xE8;B;V;47121;R\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("undefined.csv")),
+                          kHeader + "1000;1,00;S;Q\x81;B;V;47121;R\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("control.csv")),
+                          kHeader + "1000;1,00;S;Q;B;V;47121;R\r\n1000;1,00;S;Q\x07;B;V;47121;R\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("c1control.csv")),
+                          kHeader + "1000;1,00;S;Q\xC2\x85;B;V;47121;R\r\n"));
+        // Valid UTF-8 whose letters hold bytes that Windows-1252 leaves undefined (Á is C3 81).
+        QVERIFY(writeFile(path(QStringLiteral("utf8-c381.csv")),
+                          kHeader + "1000;1,00;Scuola Forl\xC3\xAC;Quota;\xC3\x81lvaro;Via;47121;Forl\xC3\xAC\n"));
     }
 
     void badInputIsRefused_data()
@@ -89,6 +119,13 @@ private slots:
         QTest::newRow("top not a number") << QStringList{"--layout", "boll2", "--csv", "three.csv", "--top", "1O8", "-o", out} << "1O8";
         QTest::newRow("reason width too small") << QStringList{"--layout", "boll2", "--csv", "three.csv", "--reason-width", "100", "-o", out} << "100";
         QTest::newRow("value missing at the end") << QStringList{"--layout", "boll2", "--csv", "three.csv", "-o", out, "--top"} << "--top";
+        QTest::newRow("CSV amount too large for the boxes names its line") << QStringList{"--layout", "boll2", "--csv", "toolarge.csv", "-o", out} << "line 3: the amount \"3000000000,00\" does not fit";
+        QTest::newRow("CSV amount of twenty digits names its line") << QStringList{"--layout", "boll2", "--csv", "twentydigits.csv", "-o", out} << "line 2: the amount";
+        QTest::newRow("list file amount too large") << QStringList{"--layout", "bollA4", "--slip", "toolarge.txt", "-o", out} << "line 3: the amount \"123456789012,34\" does not fit";
+        QTest::newRow("UTF-8 with a Windows-1252 byte") << QStringList{"--layout", "boll2", "--csv", "mixed.csv", "-o", out} << "line 3: byte 0xE8";
+        QTest::newRow("byte undefined in Windows-1252") << QStringList{"--layout", "boll2", "--csv", "undefined.csv", "-o", out} << "line 2: byte 0x81";
+        QTest::newRow("control character") << QStringList{"--layout", "boll2", "--csv", "control.csv", "-o", out} << "line 3: control character U+0007";
+        QTest::newRow("UTF-8 control character") << QStringList{"--layout", "boll2", "--csv", "c1control.csv", "-o", out} << "line 2: control character U+0085";
         QTest::newRow("output folder missing") << QStringList{"--layout", "boll2", "--csv", "three.csv", "-o", "nofolder/out.pdf"} << "nofolder";
     }
     void badInputIsRefused()
@@ -187,6 +224,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("Windows-1252") << "cp1252.csv";
         QTest::newRow("UTF-8 with BOM and LF") << "bom.csv";
+        QTest::newRow("UTF-8 whose letters hold bytes Windows-1252 lacks") << "utf8-c381.csv";
     }
     void csvEncodings()
     {
@@ -199,6 +237,82 @@ private slots:
         QCOMPARE(printed.size(), 1);
         QVERIFY2(printed.first().texts().contains(QStringLiteral("Forlì")), qPrintable(printed.first().texts().join(' ')));
         QVERIFY(printed.first().texts().contains(QStringLiteral("uno/00")));
+    }
+
+    // The output may not destroy the input (under its own name, a symbolic or a hard link) nor
+    // replace anything that is not a regular file.
+    void outputThatWouldDestroySomethingIsRefused_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the input itself") << "victim.txt" << "is the input file";
+        QTest::newRow("hard link to the input") << "hard-link.txt" << "is the input file";
+        QTest::newRow("symbolic link to the input") << "sym-link.txt" << "is the input file";
+        QTest::newRow("a named pipe") << "pipe" << "not a regular file";
+        QTest::newRow("a folder") << "folder" << "not a regular file";
+    }
+    void outputThatWouldDestroySomethingIsRefused()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QByteArray list = "ID\r\n12345678\r\n15,00\r\nScuola\r\nGita\r\n";
+        const QString input = dir.filePath(QStringLiteral("victim.txt"));
+        QVERIFY(writeFile(input, list));
+        QVERIFY(QFile::link(input, dir.filePath(QStringLiteral("sym-link.txt"))));
+        QVERIFY(::link(QFile::encodeName(input).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("hard-link.txt"))).constData()) == 0);
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600) == 0);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+
+        const Outcome result = runTool({QStringLiteral("--layout"), QStringLiteral("boll2"), QStringLiteral("--slip"),
+                                        input, QStringLiteral("-o"), dir.filePath(output)});
+        QCOMPARE(result.status, 2);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QFile kept(input);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), list);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("sym-link.txt"))).isSymLink());
+        struct stat pipe;
+        QVERIFY(::lstat(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), &pipe) == 0);
+        QVERIFY(S_ISFIFO(pipe.st_mode));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot).size(), 5);
+    }
+
+    // A disk that fills up while the PDF is written: status 2 and the former file untouched.
+    void fullDiskIsAnError()
+    {
+        const QString out = path(QStringLiteral("full.pdf"));
+        QVERIFY(writeFile(out, "former"));
+        const Outcome result = runTool({QStringLiteral("--layout"), QStringLiteral("bollA4"), QStringLiteral("--slip"),
+                                        path(QStringLiteral("gita.txt")), QStringLiteral("-o"), out},
+                                       [] {
+                                           std::signal(SIGXFSZ, SIG_IGN);
+                                           rlimit limit{};
+                                           getrlimit(RLIMIT_FSIZE, &limit);
+                                           limit.rlim_cur = 16 * 1024;
+                                           setrlimit(RLIMIT_FSIZE, &limit);
+                                       });
+        QCOMPARE(result.status, 2);
+        QVERIFY2(result.err.contains(out), qPrintable(result.err));
+        QFile kept(out);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("former"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.pdf*")}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // The tool prints only its own messages: nothing at all when it succeeds, even where Qt
+    // would speak of the environment.
+    void successIsSilent()
+    {
+        const QString out = path(QStringLiteral("silent.pdf"));
+        const Outcome result = runTool({QStringLiteral("--layout"), QStringLiteral("boll3"), QStringLiteral("--slip"),
+                                        path(QStringLiteral("gita.txt")), QStringLiteral("-o"), out},
+                                       {}, false);
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.err, QString());
+        QCOMPARE(readPdfWords(out).size(), 1);
     }
 };
 

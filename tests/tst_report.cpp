@@ -1,12 +1,19 @@
 // The report engine: elements where they belong, in real PDFs and in rendered pixels; paging,
 // copies, errors and the events of a run.
 #include "report/report.h"
+#include "tests/support/files.h"
 #include "tests/support/pdftext.h"
 
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace report;
 
@@ -36,6 +43,69 @@ int darkRun(const QImage &image, double xMm, double y0, double y1, double pxPerM
     }
     return dark;
 }
+
+// A file size limit for the life of the object: writes stop short past it, as on a full disk
+// (SIGXFSZ is ignored meanwhile, so the process goes on and sees the failed write).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_former);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_former;
+        limited.rlim_cur = std::min(bytes, m_former.rlim_max);
+        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_former);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_former{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_active = false;
+};
+
+// Pixels that no compression shrinks, so that the PDF is sure to outgrow a small limit.
+QImage noise(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
+    }
+    return image;
+}
+
+RunResult printToPdfFile(Report &report, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    report.setupPrinter(printer);
+    return report.print(printer);
+}
+
+// Notes whether a preview window was ever shown, even for an instant.
+class PreviewWatcher : public QObject
+{
+public:
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QPrintPreviewDialog *>(object))
+            shown = true;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -291,6 +361,154 @@ private slots:
         QVERIFY(pages.isEmpty());
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("error.pdf"))));
         QVERIFY(!printed);
+    }
+
+    // A one-line label that shrinks to fit keeps every character inside its frame; a text that
+    // fits keeps its size.
+    void shrinkToFitKeepsTheWholeText()
+    {
+        Report report;
+        onePage(report);
+        const QString longWords =
+            QStringLiteral("novantanovemilioninovecentonovantanovemilanovecentonovantanove/99");
+        Label shrunk = label(QStringLiteral("long"), QRectF(30, 5, 60, 4.5), longWords);
+        shrunk.shrinkToFit = true;
+        report.detail().add(shrunk);
+        Label fits = label(QStringLiteral("short"), QRectF(30, 15, 60, 4.5), QStringLiteral("uno/00"));
+        fits.shrinkToFit = true;
+        report.detail().add(fits);
+        report.detail().add(label(QStringLiteral("plain"), QRectF(100, 15, 60, 4.5), QStringLiteral("due/00")));
+
+        const QList<PdfPage> pages = pdf(report, QStringLiteral("shrink"));
+        QCOMPARE(pages.size(), 1);
+        const PdfPage &page = pages.first();
+        const QList<PdfWord> whole = page.find(longWords);
+        QVERIFY2(whole.size() == 1, qPrintable(page.texts().join(QLatin1Char(' '))));
+        const QRectF frame(20 + 30, 10 + 5, 60, 4.5);
+        QVERIFY(qAbs(whole.first().box.left() - frame.left()) < 0.5);
+        QVERIFY2(whole.first().box.right() <= frame.right() + 0.1, qPrintable(QString::number(whole.first().box.right())));
+        QVERIFY(whole.first().box.bottom() <= frame.bottom() + 0.5);
+        // A text that fits keeps its size, so only the long one is smaller than 10 points.
+        const QList<PdfWord> uno = page.find(QStringLiteral("uno/00"));
+        const QList<PdfWord> due = page.find(QStringLiteral("due/00"));
+        QCOMPARE(uno.size(), 1);
+        QCOMPARE(due.size(), 1);
+        QVERIFY(qAbs(uno.first().box.height() - due.first().box.height()) < 0.05);
+        QVERIFY(whole.first().box.height() < due.first().box.height() - 0.5);
+    }
+
+    // A row that cannot be composed stops the print before any page goes out: a PDF printed to
+    // a file is not created (or keeps its former content), and the preview does not open.
+    void failingRowPrintsNothing_data()
+    {
+        QTest::addColumn<bool>("formerFile");
+        QTest::newRow("no file before") << false;
+        QTest::newRow("former file kept") << true;
+    }
+    void failingRowPrintsNothing()
+    {
+        QFETCH(bool, formerFile);
+        Report report;
+        onePage(report);
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 20, 5), QStringLiteral("X")));
+        report.setRowCount(3);
+        report.beforeBand = [&report](QString &error) {
+            if (report.currentRow() == 2) {
+                error = QStringLiteral("importo troppo grande nella riga 3");
+                return false;
+            }
+            return true;
+        };
+        const QString path = m_dir.filePath(QStringLiteral("failed-print-%1.pdf").arg(formerFile));
+        if (formerFile)
+            QVERIFY(writeAll(path, "former"));
+        const RunResult printed = printToPdfFile(report, path);
+        QVERIFY(!printed.completed);
+        QVERIFY(!printed.printed);
+        QCOMPARE(printed.error, QStringLiteral("importo troppo grande nella riga 3"));
+        QCOMPARE(QFile::exists(path), formerFile);
+        if (formerFile)
+            QCOMPARE(readAll(path), QByteArray("former"));
+
+        PreviewWatcher watcher;
+        qApp->installEventFilter(&watcher);
+        QTimer::singleShot(500, [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w))
+                    preview->reject();
+            }
+        });
+        const RunResult previewed = report.preview();
+        qApp->removeEventFilter(&watcher);
+        QVERIFY(!previewed.completed);
+        QCOMPARE(previewed.error, QStringLiteral("importo troppo grande nella riga 3"));
+        QVERIFY(!watcher.shown);
+    }
+
+    // A PDF is never put in the place of something that is not a regular file.
+    void pdfDoesNotReplaceWhatIsNotAFile_data()
+    {
+        QTest::addColumn<bool>("throughPrinter");
+        QTest::newRow("export") << false;
+        QTest::newRow("printer printing to a file") << true;
+    }
+    void pdfDoesNotReplaceWhatIsNotAFile()
+    {
+        QFETCH(bool, throughPrinter);
+        Report report;
+        onePage(report);
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 20, 5), QStringLiteral("X")));
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe-%1").arg(throughPrinter));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const RunResult result = throughPrinter ? printToPdfFile(report, pipe) : report.exportPdf(pipe);
+        QVERIFY(!result.completed);
+        QVERIFY2(result.error.contains(pipe), qPrintable(result.error));
+        struct stat kept;
+        QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &kept) == 0);
+        QVERIFY(S_ISFIFO(kept.st_mode));
+    }
+
+    // A PDF cut short (full disk, file size limit) is an error, and the former file stays.
+    void fullDiskKeepsTheFormerFile_data()
+    {
+        QTest::addColumn<bool>("throughPrinter");
+        QTest::newRow("export") << false;
+        QTest::newRow("printer printing to a file") << true;
+    }
+    void fullDiskKeepsTheFormerFile()
+    {
+        QFETCH(bool, throughPrinter);
+        constexpr rlim_t kLimit = 64 * 1024;
+        Report report;
+        onePage(report);
+        report.detail().add(Picture{QStringLiteral("noise"), QRectF(10, 10, 100, 100), noise(400)});
+        int printed = 0;
+        report.afterPrint = [&printed] { ++printed; };
+        const QString name = QStringLiteral("full-%1.pdf").arg(throughPrinter);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(writeAll(path, "former"));
+
+        RunResult result;
+        {
+            FileSizeLimit limit(kLimit);
+            QVERIFY(limit.active());
+            result = throughPrinter ? printToPdfFile(report, path) : report.exportPdf(path);
+        }
+        QVERIFY(!result.completed);
+        QVERIFY(!result.printed);
+        QVERIFY2(result.error.contains(path), qPrintable(result.error));
+        QCOMPARE(readAll(path), QByteArray("former"));
+        QCOMPARE(printed, 0);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full-%1*").arg(throughPrinter)}, QDir::Files | QDir::Hidden),
+                 QStringList{name});
+
+        // Without the limit the same report is written, and it is larger than the limit.
+        result = throughPrinter ? printToPdfFile(report, path) : report.exportPdf(path);
+        QVERIFY2(result.completed, qPrintable(result.error));
+        QVERIFY(QFileInfo(path).size() > qint64(kLimit));
+        QCOMPARE(readPdfWords(path).size(), 1);
+        QCOMPARE(printed, 1);
     }
 
     // afterPrint only when pages went out: not for a count, nor for a preview only looked at.

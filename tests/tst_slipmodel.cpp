@@ -529,6 +529,54 @@ private slots:
         QVERIFY2(result.error.contains(QStringLiteral("ImportoPagato")), qPrintable(result.error));
     }
 
+    // An order or a typed amount too large for the ten boxes stops the slip with a message
+    // that names it, before anything is printed; the largest that fits is composed whole.
+    void amountBeyondTheBoxesFails_data()
+    {
+        QTest::addColumn<bool>("order");
+        QTest::addColumn<QVariant>("amount");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("order of 3000000000,00")
+            << true << QVariant(QStringLiteral("3000000000.00")) << "3000000000,00";
+        QTest::newRow("order one cent over") << true << QVariant(100000000.0) << "100000000,00";
+        QTest::newRow("typed 123456789012,34")
+            << false << QVariant(QStringLiteral("123456789012,34")) << "123456789012,34";
+        QTest::newRow("typed with twenty digits")
+            << false << QVariant(QStringLiteral("12345678901234567890,00")) << "12345678901234567890,00";
+    }
+    void amountBeyondTheBoxesFails()
+    {
+        QFETCH(bool, order);
+        QFETCH(QVariant, amount);
+        QFETCH(QString, shown);
+        slips::SlipInputs in = orderInputs();
+        Order o;
+        if (order) {
+            o.importo = amount;
+        } else {
+            in.printKind = PrintKind::A;
+            in.generic.edt_importo = amount.toString();
+        }
+        const slips::SlipResult result = slips::composeSlip(in, orders(o), 0);
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.contains(shown) && result.error.contains(QStringLiteral("99999999,99")),
+                 qPrintable(result.error));
+        if (order)
+            QVERIFY2(result.error.contains(QStringLiteral("57")), qPrintable(result.error));
+        QVERIFY(result.fields.cents.isEmpty());
+    }
+
+    void largestAmountIsComposedWhole()
+    {
+        Order o;
+        o.importo = QStringLiteral("99999999.99");
+        const slips::SlipResult result = slips::composeSlip(orderInputs(), orders(o), 0);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(joined(slips::caselle_importo(result.fields.cents)), QStringLiteral("9999999999"));
+        QCOMPARE(result.fields.words,
+                 QStringLiteral("novantanovemilioninovecentonovantanovemilanovecentonovantanove/99"));
+    }
+
     // A data source error of the towns table stops the slip with the driver's own text.
     void townsSourceErrorStopsTheSlip()
     {
