@@ -202,6 +202,18 @@ private slots:
         QTest::newRow("select in brackets") << "(select 1) union (select 2)" << "";
         QTest::newRow("backslash inside a literal") << "select 'a\\b' from t" << "";
         QTest::newRow("accented names") << "select a as IdCittàCreditore from t" << "";
+        QTest::newRow("pupils of SISSI, texts joined")
+            << "select fs_alu_cogn||' '||fs_alu_nome as Nominativo, fs_alu_indi as Indirizzo, "
+               "tb_usr_comuni.fs_comuni_cap as Cap, tb_usr_comuni.fs_comuni_desc as Localita, "
+               "fs_alu_id as ID FROM tb_alu_alunni LEFT JOIN tb_usr_comuni ON "
+               "fs_alu_com_id=fs_comuni_id WHERE 1=1 AND (\r\n(fs_alu_id=7) OR \r\n(fs_alu_id=9)) "
+               " ORDER BY nominativo"
+            << "";
+        QTest::newRow("ticked ARGO pupil")
+            << "select cognome||' '||nome as Nominativo, comuni.comune as Localita, via as "
+               "Indirizzo, comuni.Cap, matricola as ID FROM alu_alunni, comuni WHERE "
+               "comune_residenza=cod_comune AND (\r\n(matricola='A7')) \r\n ORDER BY nominativo"
+            << "";
 
         QTest::newRow("second statement") << "select 1; delete from t" << second;
         QTest::newRow("second statement without blank") << "select 1;select 2" << second;
