@@ -1,12 +1,17 @@
 #include "data/connection.h"
 
 #include "data/odbcstring.h"
+#include "data/sqlguard.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -19,7 +24,7 @@ namespace {
 QString errorText(const QSqlError &error)
 {
     QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
+    return text.isEmpty() ? QStringLiteral("Errore sconosciuto della base dati") : text;
 }
 
 } // namespace
@@ -87,14 +92,17 @@ bool Connection::openFirebird(const QString &connectionString)
 {
     m_lastError.clear();
     m_dataSource.clear();
+    m_readOnly = false;
+    m_firebird = true;
+    m_wanted = false;
     m_secret = QString::fromLatin1(kFirebirdPassword);
     QSqlDatabase db = prepare(QStringLiteral("QIBASE"));
     if (!db.isValid()) {
-        m_lastError = QStringLiteral("The Firebird driver (QIBASE) is not available");
+        m_lastError = QStringLiteral("Il driver Firebird (QIBASE) non è disponibile");
         return false;
     }
     if (connectionString.trimmed().isEmpty()) {
-        m_lastError = QStringLiteral("Empty connection string");
+        m_lastError = QStringLiteral("Stringa di connessione vuota");
         return false;
     }
     prepareEmbeddedFirebird();
@@ -108,6 +116,7 @@ bool Connection::openFirebird(const QString &connectionString)
         m_lastError = withoutSecret(errorText(db.lastError()), m_secret);
         return false;
     }
+    m_wanted = true;
     return true;
 }
 
@@ -117,28 +126,98 @@ bool Connection::openOdbc(const QString &connectionString)
     const OdbcConnectionString cs = parseOdbcConnectionString(connectionString);
     m_dataSource = cs.dataSource;
     m_secret = cs.password;
+    m_readOnly = true;
+    m_firebird = false;
+    m_wanted = false;
     QSqlDatabase db = prepare(QStringLiteral("QODBC"));
     if (!db.isValid()) {
-        m_lastError = QStringLiteral("The ODBC driver (QODBC) is not available");
+        m_lastError = QStringLiteral("Il driver ODBC (QODBC) non è disponibile");
         return false;
     }
     db.setDatabaseName(odbcDatabaseName(cs));
     db.setUserName(cs.user);
     db.setPassword(cs.password);
-    // The stand-in data sources enforce read-only themselves; the attribute is still asked for.
-    db.setConnectOptions(cs.readOnly ? QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY")
-                                     : QString());
+    // Every ODBC source is an accounting product, only ever read: ask the driver for read-only
+    // access whether or not the string says "Mode=Read". Some drivers accept the attribute
+    // without enforcing it, so datasets check their statements too.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
     if (!db.open()) {
         m_lastError = withoutSecret(errorText(db.lastError()), m_secret);
         return false;
     }
+    m_wanted = true;
     return true;
 }
 
 void Connection::close()
 {
+    m_wanted = false;
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::database(m_name, false).close();
+}
+
+QString Connection::description() const
+{
+    return m_description.isEmpty() ? m_dataSource : m_description;
+}
+
+bool Connection::isDead() const
+{
+    if (m_firebird || !QSqlDatabase::contains(m_name))
+        return false;
+    const QSqlDatabase db = database();
+    if (!db.isOpen() || !db.driver())
+        return false;
+    // QODBC hands out its connection handle as a void pointer (named SQLHANDLE by older Qt).
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid()
+        || (handle.metaType() != QMetaType::fromType<void *>()
+            && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
+        return false;
+    SQLHANDLE hdbc = *static_cast<const SQLHANDLE *>(handle.constData());
+    if (!hdbc)
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN r =
+        SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, sizeof dead, nullptr);
+    return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
+}
+
+bool Connection::reopen()
+{
+    m_lastError.clear();
+    if (!QSqlDatabase::contains(m_name)) {
+        m_lastError = notConnectedText();
+        return false;
+    }
+    QSqlDatabase db = database();
+    db.close();
+    if (!db.open()) {
+        m_lastError = withoutSecret(errorText(db.lastError()), m_secret);
+        return false;
+    }
+    m_wanted = true;
+    return true;
+}
+
+QString Connection::refusalText(const QString &reason) const
+{
+    const QString what = description();
+    return QStringLiteral("Istruzione non inviata a %1: %2. Verso la contabilità sono ammesse "
+                          "solo letture, una SELECT per volta.")
+        .arg(what.isEmpty() ? QStringLiteral("la contabilità") : what, reason);
+}
+
+QString Connection::notConnectedText() const
+{
+    if (m_firebird)
+        return QStringLiteral("Connessione al database locale non attiva.");
+    const QString what = description();
+    if (what.isEmpty())
+        return QStringLiteral("Connessione al database non attiva.");
+    return QStringLiteral("Connessione a %1 non attiva: scegliere di nuovo l'interfaccia nelle "
+                          "Impostazioni base.")
+        .arg(what);
 }
 
 bool Connection::isOpen() const
@@ -167,7 +246,7 @@ bool Transaction::start()
         return true;
     QSqlDatabase db = m_connection->database();
     if (!db.isOpen()) {
-        m_connection->setLastError(QStringLiteral("The database is not connected"));
+        m_connection->setLastError(m_connection->notConnectedText());
         return false;
     }
     if (!db.transaction()) {
@@ -203,6 +282,13 @@ bool Transaction::rollback()
 bool Statement::execute(const QVariantList &values)
 {
     m_lastError.clear();
+    if (m_connection->isReadOnly()) {
+        const QString reason = selectRefusal(m_sql);
+        if (!reason.isEmpty()) {
+            m_lastError = m_connection->refusalText(reason);
+            return false;
+        }
+    }
     if (!m_transaction->start()) {
         m_lastError = m_connection->lastError();
         return false;

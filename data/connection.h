@@ -19,6 +19,12 @@ void prepareEmbeddedFirebird();
 // It owns its QSqlDatabase entry for its whole life; datasets and statements refer to it.
 // Nothing here shows a message: failures return false and leave the driver's text in
 // lastError().
+//
+// ODBC connections reach the accounting products, which the program only reads: they are
+// opened with the read-only access mode, and datasets and statements on them send nothing but
+// a single SELECT (see selectRefusal()). When such a connection turns out to be dead (the
+// server restarted), a dataset opens it again once and reads again; only when that fails is
+// the error reported.
 class Connection
 {
 public:
@@ -33,8 +39,26 @@ public:
     // ODBC through QODBC from an accounting connection string (see OdbcConnectionString).
     bool openOdbc(const QString &connectionString);
 
+    // Closes the connection on purpose: it is not opened again until the next open call.
     void close();
     bool isOpen() const;
+    // True for the accounting connections (ODBC): read-only, a single SELECT per statement.
+    bool isReadOnly() const { return m_readOnly; }
+    // How the user knows what this connection reaches ("SISSI/AXIOS", "ARGO"), for messages;
+    // by default the data source name, or the local database for Firebird.
+    void setDescription(const QString &description) { m_description = description; }
+    QString description() const;
+    // True after an open that the program has not closed since, even if the link died.
+    bool isWanted() const { return m_wanted; }
+    // Asks the driver whether the link to the server is gone (ODBC only).
+    bool isDead() const;
+    // Closes and opens again with the settings of the last open; false with the driver's text
+    // in lastError() when that fails.
+    bool reopen();
+    // The text of a statement refused before it was sent, with the reason of selectRefusal().
+    QString refusalText(const QString &reason) const;
+    // The text for a statement on a connection that is not open.
+    QString notConnectedText() const;
     const QString &name() const { return m_name; }
     const QString &lastError() const { return m_lastError; }
     // The data source of the last ODBC open ("SISSI", "Bilancio", ...), empty for Firebird.
@@ -53,7 +77,11 @@ private:
     QString m_name;   // unique QSqlDatabase connection name
     QString m_secret; // password of the last open, kept out of error texts
     QString m_dataSource;
+    QString m_description;
     QString m_lastError;
+    bool m_readOnly = false;
+    bool m_firebird = false;
+    bool m_wanted = false;
 };
 
 // A transaction of a connection, named like the data module's members (tr, tr_query).
@@ -82,7 +110,8 @@ public:
     void setStatement(const QString &sql) { m_sql = sql; }
     const QString &statement() const { return m_sql; }
     // Start the transaction, run the statement with these values bound, commit; roll back and
-    // return false on failure (the driver's text is in lastError()).
+    // return false on failure (the driver's text is in lastError()). On a read-only connection
+    // a statement other than a single SELECT is refused before anything is sent.
     bool execute(const QVariantList &values = {});
     const QString &lastError() const { return m_lastError; }
 

@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/decimal.h"
+#include "data/sqlguard.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -29,10 +30,65 @@ bool Dataset::open()
 {
     close();
     m_lastError.clear();
-    if (!m_connection || !m_connection->isOpen()) {
-        m_lastError = QStringLiteral("The database is not connected");
+    if (!m_connection) {
+        m_lastError = QStringLiteral("Connessione al database non attiva.");
         return false;
     }
+    if (m_connection->isReadOnly()) {
+        const QString reason = selectRefusal(m_sql);
+        if (!reason.isEmpty()) {
+            m_lastError = m_connection->refusalText(reason);
+            return false;
+        }
+    }
+    if (!m_connection->isOpen()) {
+        // A connection the program closed stays closed; one whose link was lost (and could not
+        // be opened again then) is tried once more.
+        if (!m_connection->isReadOnly() || !m_connection->isWanted()) {
+            m_lastError = m_connection->notConnectedText();
+            return false;
+        }
+        if (!m_connection->reopen()) {
+            m_lastError = lostText();
+            return false;
+        }
+    }
+
+    bool ok = read();
+    // A server restart leaves the link dead: open it again, once, and read again. Only reads
+    // are repeated, and only on the accounting connections, which never carry a transaction.
+    if (!ok && m_connection->isReadOnly() && !m_transaction && m_connection->isDead()) {
+        // A failed reopen leaves the connection closed but still wanted, so the next
+        // statement tries once more.
+        if (m_connection->reopen())
+            ok = read();
+        else
+            m_lastError = lostText();
+    }
+    if (!ok) {
+        m_names.clear();
+        m_types.clear();
+        m_rows.clear();
+        return false;
+    }
+    index();
+    m_open = true;
+    first();
+    return true;
+}
+
+QString Dataset::lostText() const
+{
+    return QStringLiteral("Connessione a %1 interrotta e non ripristinata: %2")
+        .arg(m_connection->description(), m_connection->lastError());
+}
+
+bool Dataset::read()
+{
+    m_names.clear();
+    m_types.clear();
+    m_rows.clear();
+    m_lastError.clear();
     const bool ownTransaction = m_transaction && !m_transaction->isActive();
     if (ownTransaction && !m_transaction->start()) {
         m_lastError = m_connection->lastError();
@@ -63,7 +119,7 @@ bool Dataset::open()
         } else {
             m_lastError = query.lastError().text().trimmed();
             if (m_lastError.isEmpty())
-                m_lastError = QStringLiteral("The statement could not be run");
+                m_lastError = QStringLiteral("Impossibile eseguire l'istruzione");
         }
         query.finish();
     }
@@ -73,16 +129,7 @@ bool Dataset::open()
         else
             m_transaction->rollback();
     }
-    if (!ok) {
-        m_names.clear();
-        m_types.clear();
-        m_rows.clear();
-        return false;
-    }
-    index();
-    m_open = true;
-    first();
-    return true;
+    return ok;
 }
 
 bool Dataset::openTable(const QString &table)

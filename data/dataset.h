@@ -18,7 +18,8 @@ class Transaction;
 // and "denom" are one column). Decimal columns are fetched as exact text, never as double.
 //
 // The usual cycle is close(), setStatement(), open(). A failed open leaves the dataset closed
-// with the driver's text in lastError().
+// with the driver's text in lastError(). On an accounting (read-only) connection only a single
+// SELECT is sent, and a link that died under it is opened again once (see Connection).
 class Dataset
 {
 public:
@@ -78,6 +79,10 @@ public:
     void setRows(const QStringList &names, const QList<QVariantList> &rows);
 
 private:
+    // Runs the statement once and keeps its rows; false with the driver's text in m_lastError.
+    bool read();
+    // The text of a lost link that could not be opened again, with the driver's reason.
+    QString lostText() const;
     void index();
     Connection *m_connection;
     Transaction *m_transaction = nullptr;

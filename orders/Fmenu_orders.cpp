@@ -403,6 +403,17 @@ bool Tfrm_menu::loadLists()
 
 namespace {
 
+// The payment-mode code goes into the order statement unquoted: anything but a whole number is
+// refused with a warning before a statement is built. False when refused.
+bool modeCodeAccepted(Tfrm_menu *w)
+{
+    const QString refusal = orders::paymentModeRefusal(w->lbl_mod_pag->text());
+    if (refusal.isEmpty())
+        return true;
+    core::showWarning(w, refusal);
+    return false;
+}
+
 // The first steps of showing the orders of a list, SISSI/AXIOS or ARGO: "Singolo" unless a
 // cumulated print is being closed, the orders panel, the keep-list that restricts the orders,
 // and the deduction value. nullopt when the deduction is not a number (the user was told).
@@ -436,6 +447,8 @@ void Tfrm_menu::dbg_distCellClick()
     if (!dm->q_dist.isOpen() || row < 0 || row >= dm->q_dist.recordCount())
         return;
     dm->q_dist.moveTo(row);
+    if (!modeCodeAccepted(this))
+        return;
 
     dbg_dist->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const std::optional<QString> deduction = beginSelection(this, QLatin1String(orders::kSissiOrderNumber));
@@ -474,6 +487,8 @@ void Tfrm_menu::cmb_distClick()
 
 void Tfrm_menu::sbt_mand_argoClick()
 {
+    if (!modeCodeAccepted(this))
+        return;
     const std::optional<QString> deduction = beginSelection(this, QLatin1String(orders::kArgoOrderNumber));
     if (!deduction)
         return;

@@ -51,6 +51,8 @@ ConnectResult connectProduct(data::Connection &connection, bool argo,
                              const Credentials &credentials)
 {
     ConnectResult result;
+    // The name the user knows, for the data layer's messages about this connection.
+    connection.setDescription(argo ? QStringLiteral("ARGO") : QStringLiteral("SISSI/AXIOS"));
     if (argo) {
         result.connected = connection.openOdbc(
             connectionString(argoConnectionPrefix(), credentials.user, credentials.password));

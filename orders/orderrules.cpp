@@ -133,6 +133,20 @@ QString paymentModeCode(const QString &comboText)
     return comboText.mid(1, close - 1);
 }
 
+QString paymentModeRefusal(const QString &code)
+{
+    constexpr qsizetype kMostDigits = 9;
+    bool whole = !code.isEmpty() && code.size() <= kMostDigits;
+    for (const QChar c : code)
+        whole = whole && isAsciiDigit(c);
+    if (whole)
+        return QString();
+    return QStringLiteral("La modalità di pagamento scelta (\"") + code
+           + QStringLiteral("\") non ha un codice numerico valido: i mandati non sono stati "
+                            "richiesti. Scegliere di nuovo la modalità C/C Postale nelle "
+                            "Impostazioni base e salvare.");
+}
+
 QString sissiPaymentModesStatement(const QString &school)
 {
     return QStringLiteral("select * from tb_fin_pag where fs_pag_sc='") + school +

@@ -22,6 +22,12 @@ QString paymentModeItem(const QString &code, const QString &description);
 // "[12] bonifico" gives "12".
 QString paymentModeCode(const QString &comboText);
 
+// Whether a payment-mode code may be written into an order statement: only a whole number
+// (ASCII digits, at most nine) goes there, unquoted. Empty when it may; otherwise the warning
+// to show, and the orders are not asked for. The code can come from a damaged or hand-edited
+// preferences file, so anything else is refused rather than sent.
+QString paymentModeRefusal(const QString &code);
+
 // "select * from tb_fin_pag where fs_pag_sc='<school>' AND fs_pag_pagris='C'"
 QString sissiPaymentModesStatement(const QString &school);
 // "select * from modpagamento"

@@ -4,8 +4,13 @@
 // them.
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "tests/support/files.h"
+#include "tests/support/installation.h"
 #include "tests/support/services.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -120,11 +125,50 @@ QString modeCode(const QString &item)
 
 } // namespace
 
+// Starts the PostgreSQL server again at the end of a test that stopped it, pass or fail, so
+// that the tests after it find it running.
+class ServerBackOnExit
+{
+public:
+    ~ServerBackOnExit()
+    {
+        if (stopped) {
+            QString error;
+            if (!controlPostgres(QStringLiteral("start"), &error))
+                qWarning("%s", qPrintable(error));
+        }
+    }
+    bool stopped = false;
+};
+
 class TestAccounting : public QObject
 {
     Q_OBJECT
 private:
     QString m_sissiUser, m_sissiPassword, m_argoUser, m_argoPassword;
+    // The data sources of the services plus "Scrivibile": a copy of the ARGO stand-in that
+    // anyone may write to, so that only the program stands between a statement and the data.
+    QTemporaryDir m_odbc;
+    QString m_writableFile, m_writableTrace;
+
+    // A fresh writable copy of the ARGO accounting stand-in behind "Scrivibile".
+    bool freshWritableCopy()
+    {
+        QFile::remove(m_writableFile);
+        return QFile::copy(serviceSetting("CORVALLO_TEST_STANDINS") + QStringLiteral("/Bilancio.db"),
+                           m_writableFile)
+               && QFile::setPermissions(m_writableFile, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Rows of a table, counted through a connection of Qt's own that may write.
+    static int rowsOf(const QString &table)
+    {
+        QSqlDatabase raw = QSqlDatabase::database(QStringLiteral("raw-writable"));
+        QSqlQuery count(raw);
+        if (!count.exec(QStringLiteral("select count(*) from ") + table) || !count.next())
+            return -1;
+        return count.value(0).toInt();
+    }
 
 private slots:
     void initTestCase()
@@ -132,10 +176,26 @@ private slots:
         REQUIRE_SERVICE(odbc, "ODBCSYSINI");
         REQUIRE_SERVICE(user, "CORVALLO_TEST_SISSI_USER");
         REQUIRE_SERVICE(password, "CORVALLO_TEST_SISSI_PASSWORD");
+        REQUIRE_SERVICE(standins, "CORVALLO_TEST_STANDINS");
         m_sissiUser = user;
         m_sissiPassword = password;
         m_argoUser = serviceSetting("CORVALLO_TEST_ARGO_USER");
         m_argoPassword = serviceSetting("CORVALLO_TEST_ARGO_PASSWORD");
+
+        // The driver manager reads its configuration once per process: the extra source is
+        // added before the first connection.
+        QVERIFY(m_odbc.isValid());
+        m_writableFile = m_odbc.filePath(QStringLiteral("Scrivibile.db"));
+        m_writableTrace = m_odbc.filePath(QStringLiteral("scrivibile-trace.log"));
+        QByteArray ini = readAll(odbc + QStringLiteral("/odbc.ini"));
+        QVERIFY(!ini.isEmpty());
+        ini += "\n[Scrivibile]\nDriver=SQLite3\nDatabase=" + m_writableFile.toUtf8()
+               + "\nTimeout=2000\nNoCreat=1\nTracefile=" + m_writableTrace.toUtf8() + "\n";
+        QVERIFY(writeAll(m_odbc.filePath(QStringLiteral("odbc.ini")), ini));
+        QVERIFY(QFile::copy(odbc + QStringLiteral("/odbcinst.ini"),
+                            m_odbc.filePath(QStringLiteral("odbcinst.ini"))));
+        qputenv("ODBCSYSINI", QFile::encodeName(m_odbc.path()));
+        QVERIFY(freshWritableCopy());
     }
 
     // From the latest order to the payment modes, the lists of its year and the postal orders
@@ -376,7 +436,8 @@ private slots:
             QVERIFY(!q_alu.asString(QStringLiteral("localita")).isEmpty());
     }
 
-    // The accounting data are only read: a write is refused by the data source itself.
+    // The accounting data are only read: the program refuses a write before sending it, and
+    // behind it the stand-in data sources refuse it too.
     void writesAreRefused_data()
     {
         QTest::addColumn<QString>("source");
@@ -396,12 +457,161 @@ private slots:
         QVERIFY2(db.openOdbc(argo ? argoString(source, m_argoUser, m_argoPassword)
                                   : sissiString(source, m_sissiUser, m_sissiPassword)),
                  qPrintable(db.lastError()));
+        // The program asks every accounting driver for read-only access.
+        QVERIFY2(db.database().connectOptions().contains(
+                     QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY")),
+                 qPrintable(db.database().connectOptions()));
+
         data::Dataset attempt(&db, statement);
         QVERIFY(!attempt.open());
-        QVERIFY2(attempt.lastError().contains(QStringLiteral("read-only"), Qt::CaseInsensitive)
-                     || attempt.lastError().contains(QStringLiteral("readonly"), Qt::CaseInsensitive),
+        QVERIFY2(attempt.lastError().startsWith(QStringLiteral("Istruzione non inviata a ") + source
+                                                + QStringLiteral(": non è una lettura (SELECT)")),
                  qPrintable(attempt.lastError()));
         QVERIFY(!db.execInTransaction(statement));
+        QVERIFY2(db.lastError().startsWith(QStringLiteral("Istruzione non inviata a ") + source),
+                 qPrintable(db.lastError()));
+
+        // Past the program's check, the data source itself refuses.
+        QSqlQuery raw(db.database());
+        QVERIFY(!raw.exec(statement));
+        QVERIFY2(raw.lastError().text().contains(QStringLiteral("read-only"), Qt::CaseInsensitive)
+                     || raw.lastError().text().contains(QStringLiteral("readonly"), Qt::CaseInsensitive),
+                 qPrintable(raw.lastError().text()));
+    }
+
+    // A data source that lets anyone write: the program alone keeps it unchanged, and sends it
+    // nothing of a refused statement.
+    void writableSourceIsOnlyRead_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("delete") << "delete from mandati" << "non è una lettura (SELECT) ma DELETE";
+        QTest::newRow("update") << "update modpagamento set descrizione='x'"
+                                << "non è una lettura (SELECT) ma UPDATE";
+        QTest::newRow("insert") << "insert into modpagamento (modpag, descrizione) values (99, 'x')"
+                                << "non è una lettura (SELECT) ma INSERT";
+        QTest::newRow("drop") << "drop table creditori" << "non è una lettura (SELECT) ma DROP";
+        QTest::newRow("delete behind a select")
+            << "select * from modpagamento; delete from mandati" << "contiene più di un'istruzione";
+        QTest::newRow("payment mode from a damaged file")
+            << "SELECT MANDATI.NMandato as NumeroMandato FROM mandati, creditori, modpagamento "
+               "WHERE modpagamento.modpag=mandati.modpag AND modpagamento.modpag=3; DELETE FROM "
+               "mandati WHERE 1=1; -- AND mandati.distinta is not null ORDER BY NumeroMandato"
+            << "contiene più di un'istruzione";
+        QTest::newRow("quote closing a literal early")
+            << "select * from creditori where comune='x'; delete from creditori; --'"
+            << "contiene più di un'istruzione";
+    }
+    void writableSourceIsOnlyRead()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, reason);
+        QVERIFY(freshWritableCopy());
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QODBC"),
+                                                         QStringLiteral("raw-writable"));
+            raw.setDatabaseName(QStringLiteral("Scrivibile"));
+            QVERIFY2(raw.open(), qPrintable(raw.lastError().text()));
+            // The data source takes writes from anyone else.
+            QSqlQuery write(raw);
+            QVERIFY2(write.exec(QStringLiteral("update modpagamento set descrizione=descrizione")),
+                     qPrintable(write.lastError().text()));
+            QVERIFY(write.numRowsAffected() > 0);
+        }
+        const QStringList tables{QStringLiteral("mandati"), QStringLiteral("modpagamento"),
+                                 QStringLiteral("creditori")};
+        QList<int> before;
+        for (const QString &table : tables)
+            before << rowsOf(table);
+        QVERIFY(!before.contains(-1) && !before.contains(0));
+
+        data::Connection db(QStringLiteral("writable"));
+        QVERIFY2(db.openOdbc(argoString(QStringLiteral("Scrivibile"), m_argoUser, m_argoPassword)),
+                 qPrintable(db.lastError()));
+        SentLog trace(m_writableTrace);
+        const QString expected = QStringLiteral("Istruzione non inviata a Scrivibile: ") + reason
+                                 + QStringLiteral(". Verso la contabilità sono ammesse solo "
+                                                  "letture, una SELECT per volta.");
+        data::Dataset attempt(&db, statement);
+        QVERIFY(!attempt.open());
+        QCOMPARE(attempt.lastError(), expected);
+        QVERIFY(!db.execInTransaction(statement));
+        QCOMPARE(db.lastError(), expected);
+
+        // A read on the same connection reaches the trace; the refused statement never did.
+        data::Dataset read(&db, QStringLiteral("select count(*) as n from mandati"));
+        QVERIFY2(read.open(), qPrintable(read.lastError()));
+        QVERIFY2(trace.sinceMark().contains(QStringLiteral("select count(*) as n from mandati")),
+                 qPrintable(trace.sinceMark()));
+        QVERIFY2(!trace.sinceMark().contains(statement), qPrintable(trace.sinceMark()));
+        QList<int> after;
+        for (const QString &table : tables)
+            after << rowsOf(table);
+        QCOMPARE(after, before);
+        QSqlDatabase::removeDatabase(QStringLiteral("raw-writable"));
+    }
+
+    // After the accounting server restarts, the next read opens the connection again by itself;
+    // while the server stays down the read fails with a clear text, and the read after its
+    // return connects again.
+    void readsAgainAfterTheServerRestarts()
+    {
+        REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
+        data::Connection db(QStringLiteral("restart"));
+        QVERIFY2(db.openOdbc(sissiString(QStringLiteral("SISSI"), m_sissiUser, m_sissiPassword)),
+                 qPrintable(db.lastError()));
+        const QString statement = QStringLiteral("select * from tb_cnt_dist order by fi_dist_num");
+        data::Dataset lists(&db, statement);
+        QVERIFY2(lists.open(), qPrintable(lists.lastError()));
+        const int count = lists.recordCount();
+        QVERIFY(count > 0);
+
+        QString error;
+        QVERIFY2(controlPostgres(QStringLiteral("restart"), &error), qPrintable(error));
+        SentLog sent(pgLog);
+        QVERIFY2(lists.open(), qPrintable(lists.lastError()));
+        QCOMPARE(lists.recordCount(), count);
+        QVERIFY(sent.contains(statement));
+        QVERIFY(db.isOpen());
+
+        ServerBackOnExit backOnExit;
+        QVERIFY2(controlPostgres(QStringLiteral("stop"), &error), qPrintable(error));
+        backOnExit.stopped = true;
+        QVERIFY(!lists.open());
+        QVERIFY2(lists.lastError().startsWith(
+                     QStringLiteral("Connessione a SISSI interrotta e non ripristinata: ")),
+                 qPrintable(lists.lastError()));
+        QVERIFY2(lists.lastError().contains(QStringLiteral("Connection refused")),
+                 qPrintable(lists.lastError()));
+        QVERIFY(!lists.open()); // still down: tried again, still refused
+        QVERIFY2(lists.lastError().contains(QStringLiteral("Connection refused")),
+                 qPrintable(lists.lastError()));
+
+        QVERIFY2(controlPostgres(QStringLiteral("start"), &error), qPrintable(error));
+        backOnExit.stopped = false;
+        sent.mark();
+        QVERIFY2(lists.open(), qPrintable(lists.lastError()));
+        QCOMPARE(lists.recordCount(), count);
+        QVERIFY(sent.contains(statement));
+    }
+
+    // A connection the program closed is not opened behind its back: the read says so, in
+    // Italian, naming what the connection reaches.
+    void closedConnectionIsNotReopened()
+    {
+        data::Connection db(QStringLiteral("closed"));
+        QVERIFY2(db.openOdbc(sissiString(QStringLiteral("AXSDB"), m_sissiUser, m_sissiPassword)),
+                 qPrintable(db.lastError()));
+        db.setDescription(QStringLiteral("SISSI/AXIOS"));
+        db.close();
+        data::Dataset lists(&db, QStringLiteral("select * from tb_cnt_dist"));
+        QVERIFY(!lists.open());
+        QCOMPARE(lists.lastError(),
+                 QStringLiteral("Connessione a SISSI/AXIOS non attiva: scegliere di nuovo "
+                                "l'interfaccia nelle Impostazioni base."));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!db.execInTransaction(QStringLiteral("select 1")));
+        QCOMPARE(db.lastError(), lists.lastError());
     }
 
     void connectionFailuresKeepThePasswordOut_data()

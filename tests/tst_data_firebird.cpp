@@ -167,7 +167,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("missing file, embedded")
             << QStringLiteral("/nonexistent/folder/Dazeroziza.FDB") << QStringLiteral("nonexistent");
-        QTest::newRow("empty connection string") << QString() << QStringLiteral("Empty");
+        QTest::newRow("empty connection string") << QString() << QStringLiteral("vuota");
         QTest::newRow("missing file through the server")
             << QStringLiteral("localhost:/nonexistent/folder/Dazeroziza.FDB")
             << QStringLiteral("nonexistent");
@@ -187,7 +187,7 @@ private slots:
 
         data::Dataset set(&db, QStringLiteral("select * from ente"));
         QVERIFY(!set.open());
-        QVERIFY(!set.lastError().isEmpty());
+        QCOMPARE(set.lastError(), QStringLiteral("Connessione al database locale non attiva."));
     }
 
     void badStatementLeavesDatasetClosed()

@@ -1,7 +1,9 @@
-// Pure conversions of the data layer: exact cents from decimal texts, ODBC connection strings.
+// Pure conversions of the data layer: exact cents from decimal texts, ODBC connection strings,
+// and the check that lets only a single SELECT reach an accounting product.
 #include "data/dataset.h"
 #include "data/decimal.h"
 #include "data/odbcstring.h"
+#include "data/sqlguard.h"
 
 #include <QtTest>
 
@@ -169,6 +171,89 @@ private slots:
         set.first();
         set.prior();
         QVERIFY(set.bof());
+    }
+
+    // What may go to an accounting product: one read and nothing behind it, however the
+    // statement hides a second one.
+    void singleSelect_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal"); // empty: accepted; else a part of the reason
+
+        const QString second = QStringLiteral("più di un'istruzione");
+        // row name: the fault the row would catch
+        QTest::newRow("plain select") << "select * from tb_cnt_dist" << "";
+        QTest::newRow("upper case and new lines")
+            << "SELECT a\r\nFROM t WHERE x IN (\r\n(t.n=1) OR \r\n(t.n=2)) \r\n ORDER BY a" << "";
+        QTest::newRow("trailing semicolon") << "select 1;" << "";
+        QTest::newRow("trailing semicolon, blanks and comments")
+            << "select 1 ;  -- end\n /* done */ " << "";
+        QTest::newRow("semicolon inside a literal") << "select * from t where a=';delete from t'"
+                                                    << "";
+        QTest::newRow("doubled quote keeps the literal open")
+            << "select * from t where a='it''s; delete from t'" << "";
+        QTest::newRow("semicolon in a quoted name") << "select \"a;b\" from t" << "";
+        QTest::newRow("writing word as a quoted name") << "select \"delete\" from t" << "";
+        QTest::newRow("writing word inside a longer name") << "select fs_update_at, deleted from t"
+                                                           << "";
+        QTest::newRow("semicolon in a line comment") << "select 1 -- ; delete from t\n" << "";
+        QTest::newRow("semicolon in a block comment") << "select 1 /* ; delete from t */" << "";
+        QTest::newRow("with ... select") << "WITH d AS (SELECT 1 AS n) SELECT n FROM d" << "";
+        QTest::newRow("select in brackets") << "(select 1) union (select 2)" << "";
+        QTest::newRow("backslash inside a literal") << "select 'a\\b' from t" << "";
+        QTest::newRow("accented names") << "select a as IdCittàCreditore from t" << "";
+        QTest::newRow("pupils of SISSI, texts joined")
+            << "select fs_alu_cogn||' '||fs_alu_nome as Nominativo, fs_alu_indi as Indirizzo, "
+               "tb_usr_comuni.fs_comuni_cap as Cap, tb_usr_comuni.fs_comuni_desc as Localita, "
+               "fs_alu_id as ID FROM tb_alu_alunni LEFT JOIN tb_usr_comuni ON "
+               "fs_alu_com_id=fs_comuni_id WHERE 1=1 AND (\r\n(fs_alu_id=7) OR \r\n(fs_alu_id=9)) "
+               " ORDER BY nominativo"
+            << "";
+        QTest::newRow("ticked ARGO pupil")
+            << "select cognome||' '||nome as Nominativo, comuni.comune as Localita, via as "
+               "Indirizzo, comuni.Cap, matricola as ID FROM alu_alunni, comuni WHERE "
+               "comune_residenza=cod_comune AND (\r\n(matricola='A7')) \r\n ORDER BY nominativo"
+            << "";
+
+        QTest::newRow("second statement") << "select 1; delete from t" << second;
+        QTest::newRow("second statement without blank") << "select 1;select 2" << second;
+        QTest::newRow("payment mode from a damaged file")
+            << "select * from t where fs_pag_mod=3; delete from sissi.tb_cnt_ord_pag where 1=0; "
+               "-- order by 1"
+            << second;
+        QTest::newRow("two semicolons") << "select 1;;" << second;
+        QTest::newRow("literal after the end") << "select 1; 'x'" << second;
+        QTest::newRow("backslash-escaped quote reads as a second statement")
+            << "select e'x\\'' ; delete from t; --'" << second;
+        QTest::newRow("nested comment read apart by the engines")
+            << "select 1 /* /* */ ; delete from t; */" << "commento dentro un altro";
+        QTest::newRow("delete") << "delete from mandati" << "non è una lettura (SELECT) ma DELETE";
+        QTest::newRow("update") << "UPDATE t SET a=1" << "UPDATE";
+        QTest::newRow("insert") << "insert into t values (1)" << "INSERT";
+        QTest::newRow("drop") << "drop table t" << "DROP";
+        QTest::newRow("select into makes a table") << "select * into x from t" << "INTO";
+        QTest::newRow("writing with ... select")
+            << "with d as (delete from t returning *) select * from d" << "DELETE";
+        QTest::newRow("locking select") << "select * from t for update" << "UPDATE";
+        QTest::newRow("dollar quoting") << "select $$;$$" << "$";
+        QTest::newRow("odbc call escape") << "{call purge()}" << "{";
+        QTest::newRow("bracket quoting") << "select [a;b] from t" << "[";
+        QTest::newRow("unclosed literal") << "select 'abc" << "apici non chiuso";
+        QTest::newRow("unclosed comment") << "select 1 /* abc" << "commento non chiuso";
+        QTest::newRow("control character") << QStringLiteral("select 1") + QChar(0) + "; delete"
+                                           << "controllo";
+        QTest::newRow("empty") << "" << "alcuna istruzione";
+        QTest::newRow("only a comment") << "-- select 1" << "alcuna istruzione";
+    }
+    void singleSelect()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        const QString reason = data::selectRefusal(statement);
+        if (refusal.isEmpty())
+            QCOMPARE(reason, QString());
+        else
+            QVERIFY2(reason.contains(refusal), qPrintable(reason));
     }
 };
 

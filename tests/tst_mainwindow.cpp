@@ -7,6 +7,7 @@
 #include "core/Fdm.h"
 #include "core/Fmenu.h"
 #include "core/TEditTyped.h"
+#include "core/widgets.h"
 #include "core/dataroot.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
@@ -473,6 +474,97 @@ private slots:
         QVERIFY(!box.text.contains(QStringLiteral("not-the-password")));
         QCOMPARE(frm_menu->cmb_conto->count(), 0);
         QVERIFY(frm_menu->lbl_scuola->text().isEmpty());
+    }
+
+    // --- What may reach the accounting products ---------------------------------------------
+
+    // A payment-mode text that is not "[number] description" (a damaged or hand-edited
+    // preferences file) is refused when the orders are asked for: a warning, and nothing sent.
+    void paymentModeThatIsNotANumberIsNotSent_data()
+    {
+        QTest::addColumn<QString>("interfaccia");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("SISSI, a second statement")
+            << "Sissi/Axios" << "[3; delete from sissi.tb_cnt_ord_pag where 1=0; --] versamento";
+        QTest::newRow("SISSI, a quote") << "Sissi/Axios" << "[3'] versamento";
+        QTest::newRow("ARGO, a second statement")
+            << "Argo" << "[3; delete from mandati where 1=0; --] versamento";
+        QTest::newRow("ARGO, no code") << "Argo" << "versamento su c/c postale";
+    }
+    void paymentModeThatIsNotANumberIsNotSent()
+    {
+        QFETCH(QString, interfaccia);
+        QFETCH(QString, mode);
+        const bool argo = interfaccia == QLatin1String("Argo");
+        REQUIRE_SERVICE(log, argo ? "CORVALLO_TEST_ARGO_TRACE" : "CORVALLO_TEST_PG_LOG");
+        Install install;
+        install.interfaccia = interfaccia;
+        START(install);
+        core::setComboText(frm_menu->cmb_conto, mode);
+        QCOMPARE(frm_menu->cmb_conto->currentText(), mode);
+        QVERIFY(frm_menu->bbt_filtriClick());
+        m_prompter->clear();
+
+        SentLog sent(log);
+        if (argo)
+            QTest::mouseClick(frm_menu->sbt_mand_argo, Qt::LeftButton);
+        else
+            QVERIFY(m_install.clickList(2));
+        const QString code = frm_menu->lbl_mod_pag->text();
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("La modalità di pagamento scelta (\"") + code
+                             + QStringLiteral("\") non ha un codice numerico valido: i mandati "
+                                              "non sono stati richiesti. Scegliere di nuovo la "
+                                              "modalità C/C Postale nelle Impostazioni base e "
+                                              "salvare.")});
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
+        QVERIFY2(!sent.sinceMark().contains(QStringLiteral("NumeroMandato")),
+                 qPrintable(sent.sinceMark()));
+        QVERIFY2(!sent.sinceMark().contains(QStringLiteral("delete"), Qt::CaseInsensitive),
+                 qPrintable(sent.sinceMark()));
+        QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_dist));
+        QCOMPARE(dm->q_op.recordCount(), 0);
+    }
+
+    // A statement on an accounting connection that is closed names the product in Italian.
+    void closedConnectionIsReportedInItalian()
+    {
+        START({});
+        dm->db_sissi.close();
+        QVERIFY(m_install.clickList(2));
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Connessione a SISSI/AXIOS non attiva: scegliere di "
+                                            "nuovo l'interfaccia nelle Impostazioni base.")});
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+    }
+
+    // After a restart of the accounting server the lists and the orders load as before, with
+    // no message about the lost connection.
+    void listsLoadAgainAfterTheServerRestarts()
+    {
+        REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
+        START({});
+        const int lists = dm->q_dist.recordCount();
+        QVERIFY(lists > 0);
+
+        QString error;
+        QVERIFY2(controlPostgres(QStringLiteral("restart"), &error), qPrintable(error));
+        SentLog sent(pgLog);
+        frm_menu->showPage(frm_menu->p_base);
+        QVERIFY(frm_menu->bbt_filtriClick());
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(dm->q_dist.recordCount(), lists);
+        QVERIFY(m_install.clickList(2));
+        QCOMPARE(m_prompter->texts(), QStringList{faultyMessage(QStringLiteral("15 - 16 - 17"))});
+        QCOMPARE(m_install.orderNumbers(), QStringList({"13", "14", "15", "16", "17", "18", "19"}));
+        QVERIFY(sent.contains(sissiOrders(2)));
+
+        // A restart while the orders are shown: choosing the list again reads them again.
+        QVERIFY2(controlPostgres(QStringLiteral("restart"), &error), qPrintable(error));
+        m_prompter->clear();
+        QVERIFY(m_install.clickList(2));
+        QCOMPARE(m_prompter->texts(), QStringList{faultyMessage(QStringLiteral("15 - 16 - 17"))});
+        QCOMPARE(m_install.orderNumbers(), QStringList({"13", "14", "15", "16", "17", "18", "19"}));
     }
 
     // --- ARGO -----------------------------------------------------------------------------

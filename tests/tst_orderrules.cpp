@@ -1,6 +1,7 @@
 // Order rules: statements to the accounting products, restriction clause, deduction value,
 // payment-mode code, postal account check and total format.
 #include "data/dataset.h"
+#include "data/sqlguard.h"
 #include "orders/accounting.h"
 #include "orders/orderrules.h"
 
@@ -164,6 +165,8 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(QString, expected);
         QCOMPARE(statement, expected);
+        // The data layer's read-only check lets every statement of the program through.
+        QCOMPARE(data::selectRefusal(statement), QString());
     }
 
     void restrictionClause_data()
@@ -292,6 +295,40 @@ private slots:
         QFETCH(QString, comboText);
         QFETCH(QString, code);
         QCOMPARE(orders::paymentModeCode(comboText), code);
+    }
+
+    // The code goes into the order statements unquoted: only a whole number may.
+    void paymentModeRefusal_data()
+    {
+        QTest::addColumn<QString>("comboText");
+        QTest::addColumn<bool>("accepted");
+        // row name: the fault the row would catch
+        QTest::newRow("postal mode") << "[3] versamento su c/c postale" << true;
+        QTest::newRow("nine digits") << "[999999999] x" << true;
+        QTest::newRow("leading zero") << "[03] x" << true;
+        QTest::newRow("second statement from a damaged file")
+            << "[3; DELETE FROM sissi.tb_cnt_ord_pag WHERE 1=0; --] versamento" << false;
+        QTest::newRow("quote") << "[3'] versamento" << false;
+        QTest::newRow("condition appended") << "[3 or 1=1] versamento" << false;
+        QTest::newRow("letters") << "[c1] conto" << false;
+        QTest::newRow("blank around the digits") << "[ 3 ] versamento" << false;
+        QTest::newRow("sign") << "[-3] versamento" << false;
+        QTest::newRow("digits of another script") << QStringLiteral("[\u0663] x") << false;
+        QTest::newRow("ten digits overflow an integer column") << "[1234567890] x" << false;
+        QTest::newRow("no code") << "versamento" << false;
+    }
+    void paymentModeRefusal()
+    {
+        QFETCH(QString, comboText);
+        QFETCH(bool, accepted);
+        const QString code = orders::paymentModeCode(comboText);
+        const QString refusal = orders::paymentModeRefusal(code);
+        if (accepted) {
+            QCOMPARE(refusal, QString());
+        } else {
+            QVERIFY(refusal.startsWith(QStringLiteral("La modalità di pagamento scelta (\"") + code
+                                       + QStringLiteral("\") non ha un codice numerico valido")));
+        }
     }
 
     void paymentModeItem_data()

@@ -586,7 +586,7 @@ private slots:
         in.towns = &sissiTowns;
         const slips::SlipResult result = slips::composeSlip(in, orders(Order{}), 0);
         QVERIFY(!result.ok());
-        QCOMPARE(result.error, QStringLiteral("The database is not connected"));
+        QCOMPARE(result.error, QStringLiteral("Connessione al database non attiva."));
     }
 
     void rowOutsideTheDatasetFails()

@@ -14,3 +14,8 @@ QString serviceSetting(const char *variable);
         QFAIL(qPrintable(QStringLiteral("%1 is not set: run the tests through scripts/test "      \
                                         "(or eval \"$(scripts/services start)\")")                 \
                              .arg(QLatin1String(name))));
+
+// Stops, starts or restarts ("stop", "start", "restart") the PostgreSQL server of the test
+// services: pg_ctl on its data folder, as the server's user, started again with the options it
+// was first started with, on the same port and log. False with the reason in *error.
+bool controlPostgres(const QString &action, QString *error);
