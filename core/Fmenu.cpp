@@ -194,6 +194,7 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
     // Enter in a field never presses a button; Tab reaches a group of options on its choice.
     core::noDefaultButtons(this);
     core::radioTabStops(this);
+    core::roomForTitles(this);
 }
 
 Tfrm_menu::~Tfrm_menu() = default;

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -307,6 +308,19 @@ void radioTabStops(QWidget *window)
     }
     for (const QList<QRadioButton *> &group : groups)
         new RadioStops(group.first(), group);
+}
+
+void roomForTitles(QWidget *window)
+{
+    const QList<QGroupBox *> boxes = window->findChildren<QGroupBox *>();
+    for (QGroupBox *box : boxes) {
+        if (box->title().isEmpty())
+            continue;
+        box->ensurePolished();
+        // The title sits 8 pixels in, with 4 pixels of padding either side (mainWindowStyle).
+        const int title = box->fontMetrics().horizontalAdvance(box->title()) + 8 + 2 * 4 + 8;
+        box->setMinimumWidth(std::max(box->minimumWidth(), title));
+    }
 }
 
 void setComboText(QComboBox *combo, const QString &text)

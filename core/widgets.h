@@ -48,6 +48,9 @@ void noDefaultButtons(QWidget *window);
 // (on its first when none is checked); the arrow keys move within the group.
 void radioTabStops(QWidget *window);
 
+// Every group box of the window is at least as wide as its title, which is never cut.
+void roomForTitles(QWidget *window);
+
 // Makes an item of the list current, or shows any other text on its own (an editable list whose
 // typing is refused keeps texts it no longer offers).
 void setComboText(QComboBox *combo, const QString &text);
