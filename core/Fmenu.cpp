@@ -800,7 +800,7 @@ void Tfrm_menu::keyPressEvent(QKeyEvent *event)
         && !(event->modifiers() & ~Qt::KeypadModifier)) {
         auto *button = qobject_cast<QPushButton *>(focusWidget());
         if (button && button->window() == this && button->isEnabled())
-            button->animateClick();
+            button->click();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -1093,7 +1093,7 @@ private slots:
         QVERIFY(widget->hasFocus());
         m_prompter->clear();
         QTest::keyClick(widget, Qt::Key_Return);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(widget, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(frm_menu->mke_dadata->text(), QStringLiteral("10/05/2025"));
         QCOMPARE(frm_menu->mke_adata->text(), QStringLiteral("20/05/2025"));
         QCOMPARE(m_prompter->texts(), QStringList());
@@ -1106,7 +1106,7 @@ private slots:
         frm_menu->showPage(frm_menu->p_base);
         frm_menu->sbt_tutto_anno->setFocus(Qt::TabFocusReason);
         QTest::keyClick(frm_menu->sbt_tutto_anno, Qt::Key_Return);
-        QTRY_COMPARE(frm_menu->mke_dadata->text(),
+        QCOMPARE(frm_menu->mke_dadata->text(),
                      QStringLiteral("01/01/") + QString::number(QDate::currentDate().year()));
     }
 
