@@ -40,11 +40,12 @@ using core::named;
 
 namespace {
 
-QLineEdit *lineEdit(const char *name, int maxLength = 0)
+// A field; a typing limit bounds only what the user types, never what the program puts in.
+QLineEdit *lineEdit(const char *name, int typingLimit = 0)
 {
     auto *edit = named(new QLineEdit, name);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
+    if (typingLimit > 0)
+        core::limitTyping(edit, typingLimit);
     return edit;
 }
 
@@ -56,8 +57,9 @@ QLabel *stateLabel(QWidget *parent, const char *name)
     return label;
 }
 
-// The up and down halves of a spin button beside a date field.
-QWidget *spinButton(const char *name, QToolButton **up, QToolButton **down)
+// The up and down halves of a spin button beside a date field; `date` names the field they
+// change, so that the four day buttons of the page are told apart.
+QWidget *spinButton(const char *name, const QString &date, QToolButton **up, QToolButton **down)
 {
     auto *box = named(new QWidget, name);
     auto *layout = new QVBoxLayout(box);
@@ -67,10 +69,10 @@ QWidget *spinButton(const char *name, QToolButton **up, QToolButton **down)
     *down = named(new QToolButton, (QByteArray(name) + "Down").constData());
     (*up)->setArrowType(Qt::UpArrow);
     (*down)->setArrowType(Qt::DownArrow);
-    (*up)->setAccessibleName(QStringLiteral("Giorno successivo"));
-    (*down)->setAccessibleName(QStringLiteral("Giorno precedente"));
-    (*up)->setToolTip(QStringLiteral("Giorno successivo (freccia su)"));
-    (*down)->setToolTip(QStringLiteral("Giorno precedente (freccia giù)"));
+    (*up)->setAccessibleName(QStringLiteral("Giorno successivo (%1)").arg(date));
+    (*down)->setAccessibleName(QStringLiteral("Giorno precedente (%1)").arg(date));
+    (*up)->setToolTip(QStringLiteral("Giorno successivo di %1 (freccia su)").arg(date));
+    (*down)->setToolTip(QStringLiteral("Giorno precedente di %1 (freccia giù)").arg(date));
     for (QToolButton *button : {*up, *down}) {
         button->setFixedSize(18, 12);
         button->setAutoRepeat(true);
@@ -144,8 +146,20 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
     setPageTabVisible(p_eledist, false);
     setPageTabVisible(p_dist, false);
     pgc_tiposta->setCurrentWidget(p_base);
+    m_lastPage = p_base;
     pgc_tiposta->tabBar()->setDocumentMode(true);
     connect(pgc_tiposta, &QTabWidget::currentChanged, this, [this] {
+        QWidget *page = pgc_tiposta->currentWidget();
+        // A page whose tab is hidden is never the user's pick, whatever asked for it (a screen
+        // reader's action on the tab, say): back to the page that was showing.
+        if (!m_programSwitch && !isPageTabVisible(page) && m_lastPage && m_lastPage != page) {
+            const bool wasProgram = m_programSwitch;
+            m_programSwitch = true;
+            pgc_tiposta->setCurrentWidget(m_lastPage);
+            m_programSwitch = wasProgram;
+            return;
+        }
+        m_lastPage = page;
         if (!m_programSwitch)
             pgc_tipostaChange();
         // The generic fields start empty every time their page is shown.
@@ -177,6 +191,11 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
 
     connectOrders();
     connectGeneric();
+
+    // Enter in a field never presses a button; Tab reaches a group of options on its choice.
+    core::noDefaultButtons(this);
+    core::radioTabStops(this);
+    core::roomForTitles(this);
 }
 
 Tfrm_menu::~Tfrm_menu() = default;
@@ -233,7 +252,11 @@ QWidget *Tfrm_menu::buildBasePage()
     cmb_conto->setMinimumContentsLength(40);
     lbl_mod_pag = named(new QLabel, "lbl_mod_pag");
     lbl_mod_pag->hide();
+    // Each list has a caption of its own, which screen readers announce instead of its item.
+    choiceLayout->addWidget(core::buddyLabel(QStringLiteral("Interfaccia:"), cmb_connect));
     choiceLayout->addWidget(cmb_connect);
+    choiceLayout->addSpacing(12);
+    choiceLayout->addWidget(core::buddyLabel(QStringLiteral("Modalità C/C Postale:"), cmb_conto));
     choiceLayout->addWidget(cmb_conto, 1);
     choiceLayout->addWidget(lbl_mod_pag);
     layout->addWidget(choice);
@@ -266,8 +289,10 @@ QWidget *Tfrm_menu::buildBasePage()
         date->setFixedWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000"))
                             + 16);
     }
-    SpinButton1 = spinButton("SpinButton1", &SpinButton1Up, &SpinButton1Down);
-    SpinButton2 = spinButton("SpinButton2", &SpinButton2Up, &SpinButton2Down);
+    SpinButton1 = spinButton("SpinButton1", QStringLiteral("da data"), &SpinButton1Up,
+                             &SpinButton1Down);
+    SpinButton2 = spinButton("SpinButton2", QStringLiteral("a data"), &SpinButton2Up,
+                             &SpinButton2Down);
     sbt_tutto_anno = named(new QPushButton(QStringLiteral("Tutto l'anno")), "sbt_tutto_anno");
     sbt_tutto_anno->setToolTip(QStringLiteral("Imposta date dal 1 Gennaio al 31 Dicembre"));
     periodLayout->addWidget(
@@ -285,8 +310,6 @@ QWidget *Tfrm_menu::buildBasePage()
 
     bbt_filtri = named(new QPushButton(QStringLiteral("Salva dati e Visualizza Distinte/Mandati")),
                        "bbt_filtri");
-    bbt_filtri->setDefault(false);
-    bbt_filtri->setAutoDefault(false);
     layout->addWidget(bbt_filtri, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;
@@ -377,7 +400,7 @@ void Tfrm_menu::setPageTabVisible(QWidget *page, bool visible)
     // user's pick.
     const bool wasProgram = m_programSwitch;
     m_programSwitch = true;
-    pgc_tiposta->setTabVisible(pgc_tiposta->indexOf(page), visible);
+    core::setTabShown(pgc_tiposta, page, visible);
     m_programSwitch = wasProgram;
 }
 
@@ -577,8 +600,8 @@ bool Tfrm_menu::bbt_filtriClick()
     interfaccia_attiva = cmb_connect->currentText();
     showPage(p_eledist);
     const bool argo = interfaccia_attiva == QLatin1String("Argo");
-    pgc_distinte->setTabVisible(pgc_distinte->indexOf(p_argo), argo);
-    pgc_distinte->setTabVisible(pgc_distinte->indexOf(p_sissi), !argo);
+    core::setTabShown(pgc_distinte, p_argo, argo);
+    core::setTabShown(pgc_distinte, p_sissi, !argo);
     pgc_distinte->setCurrentWidget(argo ? p_argo : p_sissi);
     dm->q_op.setConnection(argo ? &dm->db_argo : &dm->db_sissi);
     return true;
@@ -787,6 +810,20 @@ void Tfrm_menu::closeEvent(QCloseEvent *event)
     event->accept();
     done(QDialog::Accepted);
     QCoreApplication::quit();
+}
+
+void Tfrm_menu::keyPressEvent(QKeyEvent *event)
+{
+    // There is no default button: Enter presses only the button that has the focus, and does
+    // nothing in a field.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if (button && button->window() == this && button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Tfrm_menu::reject()

@@ -227,6 +227,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -252,6 +253,8 @@ private:
 
     bool m_shown = false;
     bool m_programSwitch = false;
+    // The page showing before the last change of page.
+    QWidget *m_lastPage = nullptr;
 };
 
 extern Tfrm_menu *frm_menu;

@@ -3,7 +3,10 @@
 #include <QString>
 
 class QComboBox;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QTabWidget;
 class QWidget;
 
 // Small pieces shared by the windows: names, captions that assistive technology reads, the
@@ -23,6 +26,31 @@ QLabel *buddyLabel(const QString &caption, QWidget *field);
 // The caption above the field, in a box of their own.
 QWidget *captionAbove(const QString &caption, QWidget *field);
 
+// A label that shows a value after a caption of its own: screen readers read it as the caption
+// followed by the value it shows at that moment ("TOTALE Distinta: 1.234,50").
+void captionValue(QLabel *value, const QString &caption);
+
+// The most characters the user can type or paste into a field. Unlike QLineEdit::setMaxLength it
+// limits only what the user enters: a text the program puts into the field (the institution
+// record, a loaded list file, a cumulation) stays whole even when it is longer, and the user can
+// then only shorten it. The limit stands in the field's property "typingLimit".
+void limitTyping(QLineEdit *edit, int limit);
+
+// Shows or hides the tab of a page. A page whose tab is hidden cannot be reached from the tab
+// bar by any means (arrow keys, Ctrl+Tab, the mouse wheel); the program can still make it
+// current after showing its tab.
+void setTabShown(QTabWidget *pages, QWidget *page, bool shown);
+
+// No push button of the window is a default button: Enter in a field never presses one.
+void noDefaultButtons(QWidget *window);
+
+// Each group of radio buttons of the window is one stop of the Tab key, on its checked button
+// (on its first when none is checked); the arrow keys move within the group.
+void radioTabStops(QWidget *window);
+
+// Every group box of the window is at least as wide as its title, which is never cut.
+void roomForTitles(QWidget *window);
+
 // Makes an item of the list current, or shows any other text on its own (an editable list whose
 // typing is refused keeps texts it no longer offers).
 void setComboText(QComboBox *combo, const QString &text);
@@ -37,6 +65,10 @@ void whiteCaptions(QWidget *window);
 // Marks the chosen one of two options (yellow, black text) and unmarks the other (the dark blue
 // of its group box, white text).
 void markChoice(QWidget *chosen, QWidget *other);
+
+// A panel in the dark blue of the group boxes, for texts that would otherwise stand on the
+// page shading, whose light end white text cannot be read on.
+QFrame *panel(const char *name);
 
 // The style of the main window: pages shaded from navy to light blue, group boxes in the dark
 // blue of the forms.

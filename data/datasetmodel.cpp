@@ -55,12 +55,26 @@ QString DatasetModel::displayText(const QVariant &value, QMetaType declared)
     }
     case QMetaType::QString:
         if (declared.id() == QMetaType::Double || declared.id() == QMetaType::Float) {
-            // An exact decimal: shown as read, with the decimal comma.
-            QString text = value.toString();
-            if (decimalTextToCents(text))
-                return text.replace(u'.', u',');
-            return text;
+            // An exact decimal: shown as read, with the decimal comma and at least two
+            // decimals (a data source may give 1500 or 420.8 for 1500,00 and 420,80).
+            QString text = value.toString().trimmed();
+            if (!decimalTextToCents(text) || text.contains(u'e', Qt::CaseInsensitive))
+                return value.toString();
+            text.replace(u'.', u',');
+            const qsizetype comma = text.indexOf(u',');
+            if (comma < 0)
+                return text + QStringLiteral(",00");
+            const qsizetype decimals = text.size() - comma - 1;
+            return decimals < 2 ? text + QString(2 - decimals, u'0') : text;
         }
+        return value.toString();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        // A whole amount in a decimal column.
+        if (declared.id() == QMetaType::Double || declared.id() == QMetaType::Float)
+            return value.toString() + QStringLiteral(",00");
         return value.toString();
     default:
         return value.toString();

@@ -8,7 +8,7 @@ class Dataset;
 
 // A read-only table model over the rows of a dataset, for the grids. It reads the dataset's
 // rows in place; call reset() after the dataset was reopened. Dates show as dd/MM/yyyy and
-// decimal columns with a decimal comma, as they were read (no rounding).
+// decimal columns with a decimal comma and at least two decimals, never rounded.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT

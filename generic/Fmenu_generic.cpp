@@ -38,105 +38,6 @@ namespace {
 
 const QString kListFilter = QStringLiteral("File (*.txt)");
 
-// The most characters the user can type or paste into a field. Unlike QLineEdit::setMaxLength it
-// limits only what the user enters: a text the program puts into the field (a loaded list file,
-// a cumulation) stays whole even when it is longer, and the user can then only shorten it.
-// Pasted text is cut at its first line end and at the room left, as a single-line field takes
-// it; dropping text is not offered. The limit stands in the field's property "typingLimit".
-class TypingLimit : public QObject
-{
-public:
-    TypingLimit(QLineEdit *edit, int limit) : QObject(edit), m_edit(edit), m_limit(limit)
-    {
-        edit->setAcceptDrops(false);
-        edit->setProperty("typingLimit", limit);
-        edit->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Paste)) {
-                if (m_edit->isReadOnly())
-                    return false;
-                paste();
-                return true;
-            }
-            const QString text = key->text();
-            const bool typing = !text.isEmpty() && text.at(0).isPrint()
-                                && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-            if (typing && text.size() > room()) {
-                QApplication::beep();
-                return true;
-            }
-            return false;
-        }
-        case QEvent::InputMethod: {
-            auto *input = static_cast<QInputMethodEvent *>(event);
-            const int left = room();
-            if (input->commitString().size() > left)
-                input->setCommitString(input->commitString().left(left),
-                                       input->replacementStart(), input->replacementLength());
-            return false;
-        }
-        case QEvent::ContextMenu:
-            if (m_edit->contextMenuPolicy() != Qt::DefaultContextMenu)
-                return false;
-            contextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    // Characters that can still go in over the current selection.
-    int room() const
-    {
-        const int length = int(m_edit->text().size());
-        const int kept = length - int(m_edit->selectedText().size());
-        return std::max(m_limit, length) - kept;
-    }
-
-    void paste()
-    {
-        QString clip = QApplication::clipboard()->text();
-        for (qsizetype i = 0; i < clip.size(); ++i) {
-            if (clip.at(i) == u'\r' || clip.at(i) == u'\n') {
-                clip.truncate(i);
-                break;
-            }
-        }
-        clip.truncate(std::max(0, room()));
-        if (auto *typed = qobject_cast<TEditTyped *>(m_edit)) {
-            // Only what the field would have taken from the keyboard, as it would have taken it.
-            typed->insertTyped(clip);
-            return;
-        }
-        if (!clip.isEmpty() || m_edit->hasSelectedText())
-            m_edit->insert(clip);
-    }
-
-    void contextMenu(const QPoint &at)
-    {
-        QMenu *menu = m_edit->createStandardContextMenu();
-        for (QAction *action : menu->actions()) {
-            if (action->objectName() == QLatin1String("edit-paste")) {
-                action->disconnect();
-                connect(action, &QAction::triggered, this, [this] { paste(); });
-            }
-        }
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
-    }
-
-    QLineEdit *m_edit;
-    int m_limit;
-};
-
 // Runs an operation when the input focus leaves a field for another control of the window; not
 // when the window itself loses the focus (a message box, another program) or a menu opens.
 class LeaveWatch : public QObject
@@ -250,7 +151,7 @@ QWidget *Tfrm_menu::buildGenericPage()
     int row = 0;
     for (const Row &r : rows) {
         r.field->setAccessibleName(QString::fromUtf8(r.spoken));
-        new TypingLimit(r.field, r.limit);
+        core::limitTyping(r.field, r.limit);
         fields->addWidget(core::buddyLabel(QString::fromUtf8(r.caption), r.field), row, 0);
         if (r.narrow) {
             r.field->setFixedWidth(

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -56,7 +57,9 @@ bool openBusy(data::Dataset &dataset)
     return dataset.open();
 }
 
-// Runs an operation on every key press and release in a grid, after the grid has moved.
+// Runs an operation on every key press and release in a grid, after the grid has moved. A
+// release counts only when the grid also saw its press: the release of a key that closed a
+// message box lands on the grid, and must not load the list again and bring the box back.
 class GridKeys : public QObject
 {
 public:
@@ -68,24 +71,36 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-                return false;
-            if (event->type() == QEvent::KeyPress) {
-                // Let the grid move first, then load the row it reached.
-                static_cast<QTableView *>(watched)->removeEventFilter(this);
-                QCoreApplication::sendEvent(watched, event);
-                watched->installEventFilter(this);
-            }
-            m_run();
-            return event->type() == QEvent::KeyPress;
+        if (event->type() == QEvent::FocusOut) {
+            // A box or another window took the keyboard: the keys held now are not the grid's.
+            m_pressed.clear();
+            return false;
         }
-        return false;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return false;
+        if (event->type() == QEvent::KeyRelease) {
+            // An auto-repeated release is followed by the next press of the same key.
+            const bool seen = key->isAutoRepeat() ? m_pressed.contains(key->key())
+                                                  : m_pressed.remove(key->key());
+            if (seen)
+                m_run();
+            return false;
+        }
+        m_pressed.insert(key->key());
+        // Let the grid move first, then load the row it reached.
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        watched->installEventFilter(this);
+        m_run();
+        return true;
     }
 
 private:
     std::function<void()> m_run;
+    QSet<int> m_pressed;
 };
 
 } // namespace
@@ -101,7 +116,8 @@ QWidget *Tfrm_menu::buildListsPage()
                         "lbl_escludi");
     lbl_escludi->setAlignment(Qt::AlignCenter);
     lbl_escludi->setWordWrap(true);
-    lbl_escludi->setStyleSheet(QStringLiteral("background: red; color: white; font-weight: bold;"
+    // A red dark enough for the white text to be read.
+    lbl_escludi->setStyleSheet(QStringLiteral("background: #c00000; color: white; font-weight: bold;"
                                               "padding: 6px;"));
     lbl_escludi->hide();
     layout->addWidget(lbl_escludi);
@@ -142,13 +158,19 @@ QWidget *Tfrm_menu::buildListsPage()
     argoLayout->setRowStretch(3, 1);
     layout->addWidget(pgc_distinte, 1);
 
+    // The total and the deduction on a panel of their own, off the light end of the page.
+    auto *bottom = core::panel("pnl_tot_dist");
+    auto *bottomLayout = new QVBoxLayout(bottom);
     auto *totals = new QHBoxLayout;
     lbl_tot_dist = named(new QLabel(QStringLiteral("...")), "lbl_tot_dist");
     lbl_tot_dist->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
-    totals->addWidget(core::buddyLabel(QStringLiteral("TOTALE Distinta:"), lbl_tot_dist));
+    auto *distCaption = new QLabel(QStringLiteral("TOTALE Distinta:"));
+    distCaption->setBuddy(lbl_tot_dist);
+    core::captionValue(lbl_tot_dist, distCaption->text());
+    totals->addWidget(distCaption);
     totals->addWidget(lbl_tot_dist);
     totals->addStretch(1);
-    layout->addLayout(totals);
+    bottomLayout->addLayout(totals);
 
     lbl_meno = named(
         new QLabel(QStringLiteral(
@@ -170,8 +192,9 @@ QWidget *Tfrm_menu::buildListsPage()
     deduction->addWidget(lbl_meno2);
     deduction->addWidget(edt_meno);
     deduction->addStretch(1);
-    layout->addWidget(lbl_meno);
-    layout->addLayout(deduction);
+    bottomLayout->addWidget(lbl_meno);
+    bottomLayout->addLayout(deduction);
+    layout->addWidget(bottom);
     for (QWidget *w : {static_cast<QWidget *>(lbl_meno), static_cast<QWidget *>(lbl_meno2),
                        static_cast<QWidget *>(edt_meno)})
         w->hide();
@@ -215,15 +238,17 @@ QWidget *Tfrm_menu::buildOrdersPage()
     opModel = new data::DatasetModel(&dm->q_op, this);
     dbg_op->setModel(opModel);
     ordersLayout->addWidget(dbg_op, 1);
-    auto *total = new QHBoxLayout;
+    auto *totalPanel = core::panel("pnl_tot");
+    auto *total = new QHBoxLayout(totalPanel);
     lbl_tot = named(new QLabel(QStringLiteral("...")), "lbl_tot");
     lbl_tot->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
-    lbl_detot = named(core::buddyLabel(QStringLiteral("TOTALE Mandati C/C Postale:"), lbl_tot),
-                      "lbl_detot");
+    lbl_detot = named(new QLabel(QStringLiteral("TOTALE Mandati C/C Postale:")), "lbl_detot");
+    lbl_detot->setBuddy(lbl_tot);
+    core::captionValue(lbl_tot, lbl_detot->text());
     total->addStretch(1);
     total->addWidget(lbl_detot);
     total->addWidget(lbl_tot);
-    ordersLayout->addLayout(total);
+    ordersLayout->addWidget(totalPanel);
     layout->addWidget(pnl_mand, 1);
 
     auto *prints = new QHBoxLayout;

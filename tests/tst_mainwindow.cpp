@@ -19,6 +19,8 @@
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
+#include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
@@ -27,11 +29,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cmath>
 
 // Prepares the installation of a test and stops the test when it cannot.
 #define START(install)                                                                             \
@@ -132,6 +138,67 @@ private:
                    "tb_mag_fornit.fs_fornit_tipo='C' AND "
                    "tb_usr_user.fs_user_id='BNIC85200V'AND "
                    "tb_usr_user.fs_user_com_id=tb_usr_comuni.fs_comuni_id  ORDER BY NumeroMandato");
+    }
+
+
+    // What a screen reader reads as the name of a widget.
+    static QString spokenName(QObject *object)
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
+    // Relative luminance and contrast ratio of two colours, as WCAG 2 defines them.
+    static double luminance(QRgb colour)
+    {
+        auto channel = [](int value) {
+            const double s = value / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour))
+               + 0.0722 * channel(qBlue(colour));
+    }
+    static double contrast(QRgb a, QRgb b)
+    {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
+    // The contrast of a text as it is drawn in the window: the area of the text is grabbed with
+    // the text and again with its colour made transparent. The pixels that differ are the text
+    // and the second grab holds what lies behind them; the text's colour is the drawn pixel that
+    // stands out most from its background (one that a glyph covers whole). 0 when nothing of the
+    // text is drawn there.
+    static double drawnContrast(QWidget *window, QWidget *widget, const QRect &area,
+                                const QString &hidingSheet)
+    {
+        const QRect rect(widget->mapTo(window, area.topLeft()), area.size());
+        const QImage with = window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+        const QString sheet = widget->styleSheet();
+        widget->setStyleSheet(sheet + hidingSheet);
+        const QImage without = window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+        widget->setStyleSheet(sheet);
+        QList<QPair<QRgb, QRgb>> text;
+        QRgb colour = 0;
+        double best = 0;
+        for (int y = 0; y < with.height() && y < without.height(); ++y) {
+            for (int x = 0; x < with.width() && x < without.width(); ++x) {
+                const QRgb drawn = with.pixel(x, y), behind = without.pixel(x, y);
+                if (drawn == behind)
+                    continue;
+                text.append({drawn, behind});
+                if (contrast(drawn, behind) > best) {
+                    best = contrast(drawn, behind);
+                    colour = drawn;
+                }
+            }
+        }
+        if (text.isEmpty())
+            return 0;
+        double worst = 100;
+        for (const auto &[drawn, behind] : text)
+            worst = std::min(worst, contrast(colour, behind));
+        return worst;
     }
 
 private slots:
@@ -1081,12 +1148,399 @@ private slots:
                 continue;
             if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
                 continue;
-            if (w->objectName() == QLatin1String("rdb_note") && !w->hasFocus()
-                && !static_cast<QRadioButton *>(w)->isChecked())
-                continue; // one stop for a group of radio buttons: the chosen one
             chain << w->objectName();
         }
         QCOMPARE(chain, expected);
+    }
+
+
+    // --- Keyboard, screen readers and display -----------------------------------------------------
+
+    void enterInAFieldPressesNoButton_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("services");
+        QTest::newRow("institution name") << "edt_denom" << false;
+        QTest::newRow("tax code") << "edt_cf_ente" << false;
+        QTest::newRow("start date") << "mke_dadata" << false;
+        QTest::newRow("end date") << "mke_adata" << false;
+        QTest::newRow("account source") << "rdb_ccb" << false;
+        QTest::newRow("reason width") << "edt_dim_caus" << true;
+        QTest::newRow("SISSI user") << "edt_user_sissi" << true;
+    }
+
+    void enterInAFieldPressesNoButton()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, services);
+        START({});
+        frm_menu->showPage(services ? frm_menu->p_servizi : frm_menu->p_base);
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        frm_menu->mke_dadata->setText(QStringLiteral("10/05/2025"));
+        frm_menu->mke_adata->setText(QStringLiteral("20/05/2025"));
+        auto *widget = frm_menu->findChild<QWidget *>(field);
+        QVERIFY(widget);
+        widget->setFocus(Qt::TabFocusReason);
+        QVERIFY(widget->hasFocus());
+        m_prompter->clear();
+        QTest::keyClick(widget, Qt::Key_Return);
+        QTest::keyClick(widget, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(frm_menu->mke_dadata->text(), QStringLiteral("10/05/2025"));
+        QCOMPARE(frm_menu->mke_adata->text(), QStringLiteral("20/05/2025"));
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QVERIFY(frm_menu->isVisible());
+        for (QPushButton *button : frm_menu->findChildren<QPushButton *>()) {
+            if (button->window() == frm_menu)
+                QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+        }
+        // A button with the focus is still pressed by Enter.
+        frm_menu->showPage(frm_menu->p_base);
+        frm_menu->sbt_tutto_anno->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(frm_menu->sbt_tutto_anno, Qt::Key_Return);
+        QCOMPARE(frm_menu->mke_dadata->text(),
+                     QStringLiteral("01/01/") + QString::number(QDate::currentDate().year()));
+    }
+
+    void hiddenPagesCannotBeReached()
+    {
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        QTabWidget *pages = frm_menu->pgc_tiposta;
+        QTabBar *tabs = pages->tabBar();
+        QCOMPARE(pages->currentWidget(), frm_menu->p_eledist);
+        QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_dist));
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+
+        // The inner tabs: only ARGO's is shown, and the keys stay on it.
+        QTabBar *inner = frm_menu->pgc_distinte->tabBar();
+        inner->setFocus();
+        QTest::keyClick(inner, Qt::Key_Left);
+        QTest::keyClick(inner, Qt::Key_Right);
+        QCOMPARE(frm_menu->pgc_distinte->currentWidget(), frm_menu->p_argo);
+
+        // The arrow keys skip the hidden orders page, both ways.
+        tabs->setFocus();
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_alunni);
+        QTest::keyClick(tabs, Qt::Key_Left);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_eledist);
+
+        // Back on the base settings both list pages are hidden: keys, Ctrl+Tab, the wheel.
+        QTest::keyClick(tabs, Qt::Key_Left);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_base);
+        QVERIFY(!frm_menu->isPageTabVisible(frm_menu->p_eledist));
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_alunni);
+        QTest::keyClick(tabs, Qt::Key_Left);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_base);
+        QTest::keyClick(pages, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_alunni);
+        QTest::keyClick(pages, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_base);
+        const QPoint at = tabs->tabRect(0).center();
+        QWheelEvent down(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &down);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_alunni);
+        QWheelEvent up(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &up);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_base);
+
+        // Nor through the screen reader's action on the hidden tab.
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(tabs);
+        QVERIFY(bar);
+        QAccessibleInterface *listsTab = bar->child(pages->indexOf(frm_menu->p_eledist));
+        QVERIFY(listsTab && listsTab->actionInterface());
+        listsTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(pages->currentWidget(), frm_menu->p_base);
+        QVERIFY(!frm_menu->p_eledist->isVisible());
+        QVERIFY(!frm_menu->p_dist->isVisible());
+        QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
+    void storedValuesLongerThanTheTypingLimitsStayWhole()
+    {
+        // An older installation whose record holds texts longer than the fields let one type.
+        const QString name = QStringLiteral("Istituto Comprensivo Statale ").repeated(6);
+        const QString mail = QStringLiteral("segreteria.amministrativa.istituto@") + QString(30, u'x')
+                             + QStringLiteral(".example.it");
+        Install install;
+        install.localSql = QStringLiteral(
+                               "ALTER TABLE ente ALTER COLUMN denom TYPE VARCHAR(400);\n"
+                               "ALTER TABLE ente ALTER COLUMN pr TYPE VARCHAR(10);\n"
+                               "ALTER TABLE ente ALTER COLUMN mail TYPE VARCHAR(200);\n"
+                               "COMMIT;\n"
+                               "UPDATE ente SET denom='%1', pr='BNX', mail='%2';\n"
+                               "COMMIT;\n")
+                               .arg(name, mail);
+        START(install);
+        QVERIFY(name.size() > 150 && mail.size() > 50);
+        QCOMPARE(frm_menu->edt_denom->text(), name);
+        QCOMPARE(frm_menu->edt_pr_ente->text(), QStringLiteral("BNX"));
+        QCOMPARE(frm_menu->edt_mail_ente->text(), mail);
+
+        // The start saved the record once: nothing was cut; nor by a save of the user's.
+        auto stored = [] {
+            core::EnteRecord record;
+            if (!core::readEnte(*dm, &record))
+                return QStringList();
+            dm->t_ente.close();
+            return QStringList{record[0].value_or(QString()), record[4].value_or(QString()),
+                               record[9].value_or(QString())};
+        };
+        const QStringList expected = {name, QStringLiteral("BNX"), mail};
+        QCOMPARE(stored(), expected);
+        frm_menu->showPage(frm_menu->p_base);
+        QVERIFY(frm_menu->bbt_filtriClick());
+        QCOMPARE(stored(), expected);
+
+        // The limit still holds for typing: a full field takes no more, and can be shortened.
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        frm_menu->edt_pr_ente->setFocus();
+        frm_menu->edt_pr_ente->end(false);
+        QTest::keyClicks(frm_menu->edt_pr_ente, QStringLiteral("Z"));
+        QCOMPARE(frm_menu->edt_pr_ente->text(), QStringLiteral("BNX"));
+        QTest::keyClick(frm_menu->edt_pr_ente, Qt::Key_Backspace);
+        QTest::keyClick(frm_menu->edt_pr_ente, Qt::Key_Backspace);
+        QTest::keyClicks(frm_menu->edt_pr_ente, QStringLiteral("NA"));
+        QCOMPARE(frm_menu->edt_pr_ente->text(), QStringLiteral("BN"));
+        frm_menu->edt_cap_ente->clear();
+        frm_menu->edt_cap_ente->setFocus();
+        QTest::keyClicks(frm_menu->edt_cap_ente, QStringLiteral("8201999"));
+        QCOMPARE(frm_menu->edt_cap_ente->text(), QStringLiteral("82019"));
+    }
+
+    void keyReleaseAfterAMessageDoesNotLoadAgain()
+    {
+        START({});
+        // The list without postal orders: each load shows its message.
+        frm_menu->showPage(frm_menu->p_eledist);
+        const int row = m_install.listRow(5);
+        QVERIFY(row >= 0);
+        frm_menu->dbg_dist->setCurrentIndex(frm_menu->distModel->index(row, 0));
+        frm_menu->dbg_dist->setFocus();
+        m_prompter->clear();
+        // The Enter that closed a box is released over the grid, which never saw it pressed.
+        QTest::keyRelease(frm_menu->dbg_dist, Qt::Key_Return);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        // A key pressed and released in the grid loads the list at both.
+        QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Return);
+        const QString none = QStringLiteral("La distinta selezionata è priva di mandati con c/c postale!");
+        QCOMPARE(m_prompter->texts(), QStringList({none, none}));
+    }
+
+    void totalsAreReadWithTheirCaptions()
+    {
+        START({});
+        QVERIFY(m_install.clickList(3));
+        struct Total
+        {
+            QLabel *value;
+            QString caption;
+        };
+        for (const Total &total : {Total{frm_menu->lbl_tot, QStringLiteral("TOTALE Mandati C/C Postale:")},
+                                   Total{frm_menu->lbl_tot_dist, QStringLiteral("TOTALE Distinta:")}}) {
+            QVERIFY(total.value->text() != QStringLiteral("..."));
+            QCOMPARE(spokenName(total.value), total.caption + QLatin1Char(' ') + total.value->text());
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(total.value);
+            QVERIFY(iface->state().focusable);
+            QVERIFY(!iface->state().invisible || !total.value->isVisible());
+        }
+        // The name follows the value when another list is loaded.
+        const QString before = frm_menu->lbl_tot->text();
+        QVERIFY(m_install.clickList(2));
+        QVERIFY(frm_menu->lbl_tot->text() != before);
+        QCOMPARE(spokenName(frm_menu->lbl_tot),
+                 QStringLiteral("TOTALE Mandati C/C Postale: ") + frm_menu->lbl_tot->text());
+        // Reading the window finds them.
+        QStringList names;
+        QList<QAccessibleInterface *> todo = {QAccessible::queryAccessibleInterface(frm_menu->p_dist)};
+        while (!todo.isEmpty()) {
+            QAccessibleInterface *iface = todo.takeFirst();
+            names << iface->text(QAccessible::Name);
+            for (int i = 0; i < iface->childCount(); ++i)
+                todo << iface->child(i);
+        }
+        QVERIFY(names.contains(QStringLiteral("TOTALE Mandati C/C Postale: ") + frm_menu->lbl_tot->text()));
+    }
+
+    void controlsAreToldApartByTheirCaptions()
+    {
+        START({});
+        // The lists are labelled by a caption of their own, not only by the box they share.
+        for (QComboBox *combo : {frm_menu->cmb_connect, frm_menu->cmb_conto}) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(combo);
+            QStringList labels;
+            for (const auto &[other, relation] : iface->relations(QAccessible::Label)) {
+                if (qobject_cast<QLabel *>(other->object()))
+                    labels << other->text(QAccessible::Name);
+            }
+            QCOMPARE(labels.size(), 1);
+            QVERIFY2(!labels.first().contains(combo->currentText()) || combo->currentText().isEmpty(),
+                     qPrintable(labels.first()));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(frm_menu->cmb_conto)
+                     ->relations(QAccessible::Label)
+                     .first()
+                     .first->text(QAccessible::Name),
+                 QStringLiteral("Modalità C/C Postale:"));
+
+        // No two controls of the base settings share a name.
+        QStringList names;
+        for (QWidget *widget : frm_menu->p_base->findChildren<QWidget *>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || widget->window() != frm_menu
+                || qobject_cast<QComboBox *>(widget)
+                || qobject_cast<QComboBox *>(widget->parentWidget()))
+                continue;
+            names << spokenName(widget);
+        }
+        QStringList repeated;
+        for (const QString &name : names) {
+            if (names.count(name) > 1 && !repeated.contains(name))
+                repeated << name;
+        }
+        QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QStringLiteral(" | "))));
+        QVERIFY(names.contains(QStringLiteral("Giorno successivo (a data)")));
+
+        // Tab reaches a group of radio buttons on its chosen one.
+        frm_menu->showPage(frm_menu->p_base);
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        for (QRadioButton *chosen : {frm_menu->rdb_ccb, frm_menu->rdb_note, frm_menu->rdb_ccb}) {
+            QTest::mouseClick(chosen, Qt::LeftButton);
+            QVERIFY(chosen->isChecked());
+            frm_menu->cmb_conto->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(frm_menu->cmb_conto, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), chosen);
+            QTest::keyClick(chosen, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), frm_menu->mke_dadata);
+            QTest::keyClick(frm_menu->mke_dadata, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), chosen);
+        }
+        // The arrow keys still move the choice within the group.
+        frm_menu->rdb_ccb->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(frm_menu->rdb_ccb, Qt::Key_Up);
+        QVERIFY(frm_menu->rdb_note->isChecked());
+        QCOMPARE(QApplication::focusWidget(), frm_menu->rdb_note);
+    }
+
+    void everyTextCanBeRead()
+    {
+        Install install;
+        install.preferences = {kPostalMode, QStringLiteral("2"), QString(), QString(), QString(),
+                               QString(), QString(), QString(), QString(), QString(),
+                               QStringLiteral("S")};
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        // Everything that a page can show at once.
+        frm_menu->lbl_escludi->show();
+        frm_menu->pnl_cumulo->show();
+        frm_menu->pnl_argo->show();
+        frm_menu->pnl_sissi->show();
+        struct View
+        {
+            QWidget *page;
+            QWidget *inner;
+        };
+        const View views[] = {{frm_menu->p_base, nullptr},
+                              {frm_menu->p_eledist, frm_menu->p_sissi},
+                              {frm_menu->p_eledist, frm_menu->p_argo},
+                              {frm_menu->p_dist, nullptr},
+                              {frm_menu->p_alunni, nullptr},
+                              {frm_menu->p_servizi, nullptr}};
+        QStringList unreadable;
+        int checked = 0;
+        for (const View &view : views) {
+            frm_menu->showPage(view.page);
+            if (view.inner) {
+                frm_menu->pgc_distinte->setTabVisible(frm_menu->pgc_distinte->indexOf(view.inner), true);
+                frm_menu->pgc_distinte->setCurrentWidget(view.inner);
+                QCOMPARE(frm_menu->pgc_distinte->currentWidget(), view.inner);
+            }
+            QApplication::processEvents();
+            for (QWidget *widget : view.page->findChildren<QWidget *>()) {
+                if (!widget->isVisible())
+                    continue;
+                double ratio = -1;
+                if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty())
+                    ratio = drawnContrast(frm_menu, label, label->rect(),
+                                          QStringLiteral(";color: transparent;"));
+                else if (auto *box = qobject_cast<QGroupBox *>(widget); box && !box->title().isEmpty())
+                    ratio = drawnContrast(frm_menu, box, QRect(0, 0, box->width(), 16),
+                                          QStringLiteral("QGroupBox::title { color: transparent; }"));
+                else if (auto *option = qobject_cast<QAbstractButton *>(widget);
+                         option && (qobject_cast<QRadioButton *>(widget) || qobject_cast<QCheckBox *>(widget))) {
+                    QStyleOptionButton opt;
+                    opt.initFrom(option);
+                    opt.text = option->text();
+                    const QRect caption = option->style()->subElementRect(
+                        qobject_cast<QRadioButton *>(widget) ? QStyle::SE_RadioButtonContents
+                                                             : QStyle::SE_CheckBoxContents,
+                        &opt, option);
+                    ratio = drawnContrast(frm_menu, option, caption,
+                                          QStringLiteral(";color: transparent;"));
+                }
+                if (ratio < 0)
+                    continue;
+                ++checked;
+                if (ratio < 4.5)
+                    unreadable << QStringLiteral("%1 \"%2\" on %3: %4")
+                                      .arg(widget->objectName(),
+                                           widget->property("text").toString().left(30)
+                                               + widget->property("title").toString().left(30),
+                                           view.inner ? view.inner->objectName() : view.page->objectName())
+                                      .arg(ratio, 0, 'f', 2);
+            }
+        }
+        QVERIFY(checked > 20);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
+    }
+
+    void amountsShowTwoDecimals_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole, as text") << QVariant(QStringLiteral("1500")) << "1500,00";
+        QTest::newRow("one decimal") << QVariant(QStringLiteral("420.8")) << "420,80";
+        QTest::newRow("two decimals") << QVariant(QStringLiteral("35.20")) << "35,20";
+        QTest::newRow("negative, one decimal") << QVariant(QStringLiteral("-3.5")) << "-3,50";
+        QTest::newRow("more decimals, not rounded") << QVariant(QStringLiteral("1.555")) << "1,555";
+        QTest::newRow("whole, as a number") << QVariant(qlonglong(1500)) << "1500,00";
+        QTest::newRow("a double") << QVariant(420.8) << "420,80";
+        QTest::newRow("null") << QVariant() << "";
+    }
+
+    void amountsShowTwoDecimals()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        QCOMPARE(data::DatasetModel::displayText(value, QMetaType(QMetaType::Double)), shown);
+        // Whole numbers of other columns (order numbers) stay whole.
+        QCOMPARE(data::DatasetModel::displayText(QVariant(qlonglong(25)), QMetaType(QMetaType::LongLong)),
+                 QStringLiteral("25"));
+    }
+
+    void argoAmountsInTheGrid()
+    {
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+        frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+        QVERIFY(frm_menu->bbt_filtriClick());
+        frm_menu->sbt_mand_argoClick();
+        QAbstractItemModel *model = frm_menu->dbg_op->model();
+        QVERIFY(model->rowCount() > 30);
+        const QRegularExpression amount(QStringLiteral("^-?\\d+,\\d\\d$"));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString shown = model->index(row, 1).data().toString();
+            QVERIFY2(amount.match(shown).hasMatch(), qPrintable(shown));
+        }
     }
 
     void typedNumberField_data()

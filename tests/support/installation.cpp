@@ -110,6 +110,14 @@ bool Installation::start(const Install &install)
                                   {{columns, values.join(QStringLiteral(", "))}});
     if (!m_error.isEmpty())
         return false;
+    if (!install.localSql.isEmpty()) {
+        bool ok = false;
+        const QString output = runIsql(paths().databaseFile(), install.localSql, &ok);
+        if (!ok) {
+            m_error = output;
+            return false;
+        }
+    }
     if (!writeAll(paths().connectionFile(), paths().databaseFile().toUtf8() + "\r\n")) {
         m_error = QStringLiteral("cannot write the connection file");
         return false;

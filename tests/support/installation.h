@@ -47,6 +47,7 @@ struct Install
     QStringList preferences = {kPostalMode, QStringLiteral("2")}; // empty: no filid.orp
     QString sissiPassword;                                        // empty: the right one
     bool credentials = true;
+    QString localSql; // run on the local database once it is made, before the start
 };
 
 // An installation on a temporary data root: folders, local database with its institution
