@@ -6,6 +6,8 @@
 #include "core/ente.h"
 #include "core/prompter.h"
 #include "core/startup.h"
+#include "printing/Fstampe.h"
+#include "printing/Fstampe2.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,12 +15,63 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
+Q_LOGGING_CATEGORY(lcStart, "corvallo.start", QtWarningMsg)
+
 Tfrm_avvio *frm_avvio = nullptr;
+
+void startProgram(const std::optional<QString> &radice)
+{
+    frm_avvio = new Tfrm_avvio;
+    if (radice)
+        frm_avvio->setDataRoot(*radice);
+    // The rest is built after the start window is drawn, so the user sees it at once.
+    QObject::connect(frm_avvio, &Tfrm_avvio::firstPainted, frm_avvio, &createRemainingObjects,
+                     Qt::QueuedConnection);
+    frm_avvio->show();
+}
+
+void createRemainingObjects()
+{
+    if (!dm)
+        dm = new Tdm;
+    if (!frm_menu)
+        frm_menu = new Tfrm_menu;
+    if (!frm_stampe)
+        frm_stampe = new Tfrm_stampe(frm_menu);
+    if (!frm_stampe2)
+        frm_stampe2 = new Tfrm_stampe2;
+    qCInfo(lcStart) << "program objects ready";
+}
+
+void deleteProgramObjects()
+{
+    delete frm_stampe2;
+    delete frm_menu; // and frm_stampe, its child
+    delete dm;
+    delete frm_avvio;
+    frm_stampe2 = nullptr;
+    frm_stampe = nullptr;
+    frm_menu = nullptr;
+    dm = nullptr;
+    frm_avvio = nullptr;
+}
+
+void endProgram(const QString &reason)
+{
+    qCWarning(lcStart).noquote() << "ending:" << reason;
+    if (frm_menu && frm_menu->isVisible())
+        frm_menu->done(QDialog::Accepted);
+    // exit() rather than quit(): quit() would close the windows one by one and so ask the exit
+    // question; exit() ends every running event loop, modal boxes included, and a box asked
+    // after this returns at once.
+    QCoreApplication::exit(0);
+}
 
 Tfrm_avvio::Tfrm_avvio(QWidget *parent) : QDialog(parent)
 {
@@ -64,6 +117,11 @@ Tfrm_avvio::Tfrm_avvio(QWidget *parent) : QDialog(parent)
 
 void Tfrm_avvio::paintEvent(QPaintEvent *)
 {
+    if (!m_painted) {
+        m_painted = true;
+        qCInfo(lcStart) << "start window shown";
+        emit firstPainted();
+    }
     // Blue at the top to black at the bottom, in 64 bands.
     QPainter painter(this);
     const int steps = 64;
@@ -128,9 +186,14 @@ bool Tfrm_avvio::prepareStart()
 
 void Tfrm_avvio::sbt_procediClick()
 {
+    createRemainingObjects();
     if (!prepareStart())
         return;
+    // Without its data root or its display the program cannot go on: it ends as on closing.
+    auto *watch = new core::LifelineWatch(core::radice, this);
+    connect(watch, &core::LifelineWatch::lost, this, &endProgram);
     // 9-10. The main window runs modally; closing it ends the program.
     hide();
     frm_menu->showModal();
+    delete watch;
 }

@@ -24,6 +24,10 @@ public:
 
     QPushButton *sbt_procedi;
 
+signals:
+    // Once, after the window has first been drawn on screen.
+    void firstPainted();
+
 public slots:
     // The whole action: prepareStart(), then the main window runs modally until it closes.
     void sbt_procediClick();
@@ -33,6 +37,22 @@ protected:
 
 private:
     std::optional<QString> m_fixedRoot;
+    bool m_painted = false;
 };
 
 extern Tfrm_avvio *frm_avvio;
+
+// The program's single objects. The start window is made and shown first; the data module and
+// the other windows (dm, frm_menu, frm_stampe, frm_stampe2, in this order) follow as soon as it
+// is on screen, or when "Procedi " is pressed before that. `radice` replaces the data root of
+// the executable's folder (for runs on a prepared folder).
+void startProgram(const std::optional<QString> &radice = std::nullopt);
+// Makes whichever of dm, frm_menu, frm_stampe, frm_stampe2 do not exist yet.
+void createRemainingObjects();
+// Deletes every single object that exists, the windows before the data module.
+void deleteProgramObjects();
+
+// Ends the program as closing the main window does, without the exit question: the main
+// window's modal run and every event loop end, and the program entry then releases the local
+// database and the instance lock. `reason` goes to the program's log.
+void endProgram(const QString &reason);
