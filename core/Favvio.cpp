@@ -19,11 +19,43 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcStart, "corvallo.start", QtWarningMsg)
 
 Tfrm_avvio *frm_avvio = nullptr;
+
+namespace {
+
+// Calls `then` once, after the first paint of a window.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> then)
+        : QObject(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued, so the window reaches the screen first.
+            QTimer::singleShot(0, qApp, m_then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
 
 void startProgram(const std::optional<QString> &radice)
 {
@@ -40,13 +72,20 @@ void createRemainingObjects()
 {
     if (!dm)
         dm = new Tdm;
-    if (!frm_menu)
+    if (!frm_menu) {
         frm_menu = new Tfrm_menu;
+        new AfterFirstPaint(frm_menu, &createPrintWindows);
+    }
+    qCInfo(lcStart) << "main window ready";
+}
+
+void createPrintWindows()
+{
     if (!frm_stampe)
         frm_stampe = new Tfrm_stampe(frm_menu);
     if (!frm_stampe2)
         frm_stampe2 = new Tfrm_stampe2;
-    qCInfo(lcStart) << "program objects ready";
+    qCInfo(lcStart) << "print windows ready";
 }
 
 void deleteProgramObjects()
@@ -88,8 +127,12 @@ Tfrm_avvio::Tfrm_avvio(QWidget *parent) : QDialog(parent)
     QFont small = version->font();
     small.setBold(true);
     version->setFont(small);
+    // A palette rather than a style sheet: a style sheet would cost the start window a style
+    // engine of its own before it can be drawn.
+    QPalette white = name->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
     for (QLabel *label : {name, version})
-        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        label->setPalette(white);
 
     sbt_procedi = new QPushButton(QStringLiteral("Procedi "));
     sbt_procedi->setObjectName(QStringLiteral("sbt_procedi"));
@@ -132,6 +175,11 @@ void Tfrm_avvio::paintEvent(QPaintEvent *)
     }
 }
 
+QString Tfrm_avvio::dataRoot() const
+{
+    return m_fixedRoot ? *m_fixedRoot : core::radiceFor(QCoreApplication::applicationDirPath());
+}
+
 bool Tfrm_avvio::prepareStart()
 {
     // 1. Date format.
@@ -139,7 +187,7 @@ bool Tfrm_avvio::prepareStart()
         core::chooseShortDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)));
 
     // 2. Data root.
-    core::radice = m_fixedRoot ? *m_fixedRoot : core::radiceFor(QCoreApplication::applicationDirPath());
+    core::radice = dataRoot();
     const core::DataPaths paths(core::radice);
 
     // 3. Connection file.

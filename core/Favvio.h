@@ -18,6 +18,10 @@ public:
     // on a prepared folder).
     void setDataRoot(const QString &radice) { m_fixedRoot = radice; }
 
+    // The data root the start-up action uses: the one given to setDataRoot(), else that of the
+    // executable's folder.
+    QString dataRoot() const;
+
     // Steps 1 to 8 of the start-up action: true when the main window may be shown. On failure
     // the reason has been shown and the window stays as it was.
     bool prepareStart();
@@ -42,13 +46,17 @@ private:
 
 extern Tfrm_avvio *frm_avvio;
 
-// The program's single objects. The start window is made and shown first; the data module and
-// the other windows (dm, frm_menu, frm_stampe, frm_stampe2, in this order) follow as soon as it
-// is on screen, or when "Procedi " is pressed before that. `radice` replaces the data root of
-// the executable's folder (for runs on a prepared folder).
+// The program's single objects, made in the order frm_avvio, dm, frm_menu, frm_stampe,
+// frm_stampe2, each as late as it can be so that the windows come quickly: the start window is
+// made and shown first; the data module and the main window follow as soon as it is on screen
+// (or when "Procedi " is pressed before that); the two print windows, which nothing needs before a print button is pressed,
+// follow once the main window is on screen. `radice` replaces the data root of the
+// executable's folder (for runs on a prepared folder).
 void startProgram(const std::optional<QString> &radice = std::nullopt);
-// Makes whichever of dm, frm_menu, frm_stampe, frm_stampe2 do not exist yet.
+// Makes dm and frm_menu if they do not exist yet.
 void createRemainingObjects();
+// Makes frm_stampe and frm_stampe2 if they do not exist yet.
+void createPrintWindows();
 // Deletes every single object that exists, the windows before the data module.
 void deleteProgramObjects();
 
