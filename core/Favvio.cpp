@@ -237,7 +237,7 @@ void Tfrm_avvio::sbt_procediClick()
     createRemainingObjects();
     if (!prepareStart())
         return;
-    // Without its data root or its display the program cannot go on: it ends as on closing.
+    // Without its data root the program cannot go on: it then ends as on closing.
     auto *watch = new core::LifelineWatch(core::radice, this);
     connect(watch, &core::LifelineWatch::lost, this, &endProgram);
     // 9-10. The main window runs modally; closing it ends the program.

@@ -13,10 +13,12 @@
 #include <QTimer>
 #include <QTranslator>
 
+#ifdef Q_OS_LINUX
 #include <csignal>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcStop, "corvallo.stop", QtWarningMsg)
 
@@ -124,6 +126,7 @@ bool installItalianQtTranslations()
     return true;
 }
 
+#ifdef Q_OS_LINUX
 namespace {
 
 sigset_t stopSignalSet()
@@ -180,6 +183,13 @@ void StopSignals::readSignals()
         emit received(int(info.ssi_signo));
     }
 }
+#else
+// Elsewhere the system's own handling of these signals stays.
+void blockStopSignals() {}
+StopSignals::StopSignals(QObject *parent) : QObject(parent) {}
+StopSignals::~StopSignals() = default;
+void StopSignals::readSignals() {}
+#endif
 
 LifelineWatch::LifelineWatch(QString radice, QObject *parent)
     : QObject(parent), m_radice(std::move(radice))
