@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <functional>
 
 Q_LOGGING_CATEGORY(lcStart, "corvallo.start", QtWarningMsg)
@@ -54,6 +55,18 @@ protected:
 private:
     std::function<void()> m_then;
 };
+
+// Qt ends the process with exit() when its display connection breaks, past the program's own
+// teardown: the connections are closed here, before the database engine's exit handlers (they
+// were installed before this one, so they run after it).
+void closeConnectionsAtExit()
+{
+    if (!dm)
+        return;
+    qCWarning(lcStart) << "exit before the teardown: closing the connections";
+    for (data::Connection *connection : {&dm->db, &dm->db_sissi, &dm->db_argo, &dm->db_argo_alu})
+        connection->close();
+}
 
 } // namespace
 
@@ -237,6 +250,8 @@ void Tfrm_avvio::sbt_procediClick()
     createRemainingObjects();
     if (!prepareStart())
         return;
+    static const bool closeAtExit = std::atexit(&closeConnectionsAtExit) == 0;
+    Q_UNUSED(closeAtExit);
     // Without its data root the program cannot go on: it then ends as on closing.
     auto *watch = new core::LifelineWatch(core::radice, this);
     connect(watch, &core::LifelineWatch::lost, this, &endProgram);

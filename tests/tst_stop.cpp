@@ -389,6 +389,9 @@ private slots:
             QVERIFY2(program.openMainWindow(display.name(), &why), qPrintable(why));
             display.stop();
             QVERIFY2(program.waitForEnd(10000), "still running without its display");
+            // Qt ends the process itself; the local database is closed on the way out.
+            QVERIFY2(program.output().contains(QStringLiteral("closing the connections")),
+                     qPrintable(program.output()));
         }
         nextStartSucceeds(root);
     }
