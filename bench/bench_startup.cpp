@@ -11,6 +11,7 @@
 //
 // bench_startup [--runs N] [--platform offscreen|xcb] [--press-after MS]
 //
+// The platform is xcb when DISPLAY is set (e.g. an Xvfb), else offscreen.
 // Needs isql-fb and the embedded Firebird engine (scripts/setup); no other service.
 
 #include "core/CheckPrevious.h"
@@ -188,7 +189,9 @@ int main(int argc, char *argv[])
 
     int runs = 7;
     int pressAfter = 0;
-    QString platform = QStringLiteral("offscreen");
+    // The program's own platform when there is a display.
+    QString platform = qEnvironmentVariableIsEmpty("DISPLAY") ? QStringLiteral("offscreen")
+                                                              : QStringLiteral("xcb");
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--runs"))
             runs = std::max(1, args.at(i + 1).toInt());
@@ -239,13 +242,16 @@ int main(int argc, char *argv[])
     std::printf("%-28s %10.1f %10.1f\n", "program", median(programStart), median(programMain));
     std::printf("%-28s %10.1f %10.1f\n", "everything built first", median(eagerStart),
                 median(eagerMain));
-    // Both windows against the bare program's first dialog; the main window also against the
-    // bare program's second one, which includes the same press.
-    std::printf("ratio program / bare dialog:      start %.2f (target 1.5), main %.2f (target 3)\n",
-                median(programStart) / bs, median(programMain) / bs);
-    std::printf("ratio built first / bare dialog:  start %.2f, main %.2f\n", median(eagerStart) / bs,
-                median(eagerMain) / bs);
-    std::printf("main window / bare second dialog: program %.2f, built first %.2f\n",
+    // The windows against the bare program's first dialog (with the press at once, the main
+    // window's target), and the main window against the bare program's second dialog, which
+    // follows the same press.
+    std::printf("ratio program / bare dialog:      start %.2f (target 1.5)", median(programStart) / bs);
+    if (pressAfter == 0)
+        std::printf(", main %.2f (target 3)", median(programMain) / bs);
+    std::printf("\nratio built first / bare dialog:  start %.2f", median(eagerStart) / bs);
+    if (pressAfter == 0)
+        std::printf(", main %.2f", median(eagerMain) / bs);
+    std::printf("\nmain window / bare second dialog: program %.2f, built first %.2f\n",
                 median(programMain) / bm, median(eagerMain) / bm);
     return 0;
 }
