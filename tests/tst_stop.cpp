@@ -4,7 +4,6 @@
 // the process must end promptly and leave the database and the instance lock free, so that the
 // next start reaches the main window. The window manager's captions are checked here too, on
 // the same real display.
-#include "core/CheckPrevious.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
 
@@ -124,12 +123,10 @@ public:
     QString mountPoint() const { return m_mount->path(); }
     QString runtimeDir() const { return m_runtime->path(); }
 
-    // The program's instance lock, as the guard names it for the copy under the mount point.
-    QString lockFile() const
+    // The instance lock files in the program's private runtime folder.
+    QStringList lockFiles() const
     {
-        qputenv("XDG_RUNTIME_DIR", runtimeDir().toLocal8Bit());
-        const QString key = InstanceGuard::keyFor(mountPoint() + QStringLiteral("/scuola/bin/corvallo"));
-        return key + QStringLiteral(".lock");
+        return QDir(runtimeDir()).entryList({QStringLiteral("*.lock")}, QDir::Files);
     }
 
 private:
@@ -358,6 +355,7 @@ private slots:
         QString why;
         QVERIFY2(program.openMainWindow(display.name(), &why), qPrintable(why));
 
+        QCOMPARE(root.lockFiles().size(), 1);
         const QString pid = QString::number(program.pid());
         if (unmount) {
             // Lazily, as a drive pulled out: the program keeps its open files.
@@ -373,7 +371,8 @@ private slots:
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QVERIFY2(program.output().contains(QStringLiteral("ending: data root")),
                  qPrintable(program.output()));
-        QVERIFY2(!QFileInfo::exists(root.lockFile()), qPrintable(root.lockFile()));
+        // Ended through the teardown: the guard has released its lock.
+        QCOMPARE(root.lockFiles(), QStringList());
     }
 
     void lostDisplayEndsTheProgram()
