@@ -6,6 +6,8 @@
 #include "core/ente.h"
 #include "core/prompter.h"
 #include "core/startup.h"
+#include "printing/Fstampe.h"
+#include "printing/Fstampe2.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,12 +15,115 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcStart, "corvallo.start", QtWarningMsg)
 
 Tfrm_avvio *frm_avvio = nullptr;
+
+namespace {
+
+// Calls `then` once, after the first paint of a window.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> then)
+        : QObject(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued, so the window reaches the screen first.
+            QTimer::singleShot(0, qApp, m_then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+// Qt ends the process with exit() when its display connection breaks, past the program's own
+// teardown: the connections are closed here, before the database engine's exit handlers (they
+// were installed before this one, so they run after it).
+void closeConnectionsAtExit()
+{
+    if (!dm)
+        return;
+    qCWarning(lcStart) << "exit before the teardown: closing the connections";
+    for (data::Connection *connection : {&dm->db, &dm->db_sissi, &dm->db_argo, &dm->db_argo_alu})
+        connection->close();
+}
+
+} // namespace
+
+void startProgram(const std::optional<QString> &radice)
+{
+    frm_avvio = new Tfrm_avvio;
+    if (radice)
+        frm_avvio->setDataRoot(*radice);
+    // The rest is built after the start window is drawn, so the user sees it at once.
+    QObject::connect(frm_avvio, &Tfrm_avvio::firstPainted, frm_avvio, &createRemainingObjects,
+                     Qt::QueuedConnection);
+    frm_avvio->show();
+}
+
+void createRemainingObjects()
+{
+    if (!dm)
+        dm = new Tdm;
+    if (!frm_menu) {
+        frm_menu = new Tfrm_menu;
+        new AfterFirstPaint(frm_menu, &createPrintWindows);
+    }
+    qCInfo(lcStart) << "main window ready";
+}
+
+void createPrintWindows()
+{
+    if (!frm_stampe)
+        frm_stampe = new Tfrm_stampe(frm_menu);
+    if (!frm_stampe2)
+        frm_stampe2 = new Tfrm_stampe2;
+    qCInfo(lcStart) << "print windows ready";
+}
+
+void deleteProgramObjects()
+{
+    delete frm_stampe2;
+    delete frm_menu; // and frm_stampe, its child
+    delete dm;
+    delete frm_avvio;
+    frm_stampe2 = nullptr;
+    frm_stampe = nullptr;
+    frm_menu = nullptr;
+    dm = nullptr;
+    frm_avvio = nullptr;
+}
+
+void endProgram(const QString &reason)
+{
+    qCWarning(lcStart).noquote() << "ending:" << reason;
+    if (frm_menu && frm_menu->isVisible())
+        frm_menu->done(QDialog::Accepted);
+    // exit() rather than quit(): quit() would close the windows one by one and so ask the exit
+    // question; exit() ends every running event loop, modal boxes included, and a box asked
+    // after this returns at once.
+    QCoreApplication::exit(0);
+}
 
 Tfrm_avvio::Tfrm_avvio(QWidget *parent) : QDialog(parent)
 {
@@ -35,8 +140,12 @@ Tfrm_avvio::Tfrm_avvio(QWidget *parent) : QDialog(parent)
     QFont small = version->font();
     small.setBold(true);
     version->setFont(small);
+    // A palette rather than a style sheet: a style sheet would cost the start window a style
+    // engine of its own before it can be drawn.
+    QPalette white = name->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
     for (QLabel *label : {name, version})
-        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        label->setPalette(white);
 
     sbt_procedi = new QPushButton(QStringLiteral("Procedi "));
     sbt_procedi->setObjectName(QStringLiteral("sbt_procedi"));
@@ -64,6 +173,11 @@ Tfrm_avvio::Tfrm_avvio(QWidget *parent) : QDialog(parent)
 
 void Tfrm_avvio::paintEvent(QPaintEvent *)
 {
+    if (!m_painted) {
+        m_painted = true;
+        qCInfo(lcStart) << "start window shown";
+        emit firstPainted();
+    }
     // Blue at the top to black at the bottom, in 64 bands.
     QPainter painter(this);
     const int steps = 64;
@@ -74,6 +188,11 @@ void Tfrm_avvio::paintEvent(QPaintEvent *)
     }
 }
 
+QString Tfrm_avvio::dataRoot() const
+{
+    return m_fixedRoot ? *m_fixedRoot : core::radiceFor(QCoreApplication::applicationDirPath());
+}
+
 bool Tfrm_avvio::prepareStart()
 {
     // 1. Date format.
@@ -81,7 +200,7 @@ bool Tfrm_avvio::prepareStart()
         core::chooseShortDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)));
 
     // 2. Data root.
-    core::radice = m_fixedRoot ? *m_fixedRoot : core::radiceFor(QCoreApplication::applicationDirPath());
+    core::radice = dataRoot();
     const core::DataPaths paths(core::radice);
 
     // 3. Connection file.
@@ -128,9 +247,16 @@ bool Tfrm_avvio::prepareStart()
 
 void Tfrm_avvio::sbt_procediClick()
 {
+    createRemainingObjects();
     if (!prepareStart())
         return;
+    static const bool closeAtExit = std::atexit(&closeConnectionsAtExit) == 0;
+    Q_UNUSED(closeAtExit);
+    // Without its data root the program cannot go on: it then ends as on closing.
+    auto *watch = new core::LifelineWatch(core::radice, this);
+    connect(watch, &core::LifelineWatch::lost, this, &endProgram);
     // 9-10. The main window runs modally; closing it ends the program.
     hide();
     frm_menu->showModal();
+    delete watch;
 }

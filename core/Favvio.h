@@ -18,11 +18,19 @@ public:
     // on a prepared folder).
     void setDataRoot(const QString &radice) { m_fixedRoot = radice; }
 
+    // The data root the start-up action uses: the one given to setDataRoot(), else that of the
+    // executable's folder.
+    QString dataRoot() const;
+
     // Steps 1 to 8 of the start-up action: true when the main window may be shown. On failure
     // the reason has been shown and the window stays as it was.
     bool prepareStart();
 
     QPushButton *sbt_procedi;
+
+signals:
+    // Once, after the window has first been drawn on screen.
+    void firstPainted();
 
 public slots:
     // The whole action: prepareStart(), then the main window runs modally until it closes.
@@ -33,6 +41,26 @@ protected:
 
 private:
     std::optional<QString> m_fixedRoot;
+    bool m_painted = false;
 };
 
 extern Tfrm_avvio *frm_avvio;
+
+// The program's single objects, made in the order frm_avvio, dm, frm_menu, frm_stampe,
+// frm_stampe2, each as late as it can be so that the windows come quickly: the start window is
+// made and shown first; the data module and the main window follow as soon as it is on screen
+// (or when "Procedi " is pressed before that); the two print windows, which nothing needs before a print button is pressed,
+// follow once the main window is on screen. `radice` replaces the data root of the
+// executable's folder (for runs on a prepared folder).
+void startProgram(const std::optional<QString> &radice = std::nullopt);
+// Makes dm and frm_menu if they do not exist yet.
+void createRemainingObjects();
+// Makes frm_stampe and frm_stampe2 if they do not exist yet.
+void createPrintWindows();
+// Deletes every single object that exists, the windows before the data module.
+void deleteProgramObjects();
+
+// Ends the program as closing the main window does, without the exit question: the main
+// window's modal run and every event loop end, and the program entry then releases the local
+// database and the instance lock. `reason` goes to the program's log.
+void endProgram(const QString &reason);

@@ -1,16 +1,16 @@
 // The program entry: single-instance guard, then the start window.
 #include "core/CheckPrevious.h"
 #include "core/Favvio.h"
-#include "core/Fdm.h"
 #include "core/Fmenu.h"
 #include "core/prompter.h"
-#include "printing/Fstampe.h"
-#include "printing/Fstampe2.h"
+#include "core/startup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before anything can start a thread (see blockStopSignals).
+    core::blockStopSignals();
     QApplication app(argc, argv);
 
     InstanceGuard guard(QCoreApplication::applicationFilePath());
@@ -25,25 +25,23 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QApplication::setApplicationName(QStringLiteral("Corvallo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvallo"));
+    core::setUpApplication();
 
-    frm_avvio = new Tfrm_avvio;
-    dm = new Tdm;
-    frm_menu = new Tfrm_menu;
-    frm_stampe = new Tfrm_stampe(frm_menu);
-    frm_stampe2 = new Tfrm_stampe2;
-
-    QObject::connect(&guard, &InstanceGuard::raiseRequested, [] {
-        bringToFront(frm_menu->isVisible() ? static_cast<QWidget *>(frm_menu) : frm_avvio);
+    // A logout, a service manager or Ctrl+C end the program as closing it does.
+    core::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &core::StopSignals::received, [](int signalNumber) {
+        endProgram(QStringLiteral("signal %1").arg(signalNumber));
     });
 
-    frm_avvio->show();
-    const int status = app.exec();
+    startProgram();
+    QObject::connect(&guard, &InstanceGuard::raiseRequested, [] {
+        bringToFront(frm_menu && frm_menu->isVisible() ? static_cast<QWidget *>(frm_menu)
+                                                       : frm_avvio);
+    });
 
-    delete frm_stampe2;
-    delete frm_menu; // and frm_stampe with it
-    delete dm;
-    delete frm_avvio;
+    const int status = app.exec();
+    // The windows and the data module go first: that closes the local database; the guard then
+    // releases the instance lock.
+    deleteProgramObjects();
     return status;
 }

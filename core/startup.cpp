@@ -2,10 +2,25 @@
 
 #include "data/dataset.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QTranslator>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcStop, "corvallo.stop", QtWarningMsg)
 
 namespace core {
 
@@ -84,6 +99,120 @@ QStringList offeredInterfaces(const DataPaths &paths)
     if (QFileInfo(paths.sissiDir()).isDir())
         items << QStringLiteral("Sissi/Axios");
     return items;
+}
+
+void setUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Corvallo"));
+    installItalianQtTranslations();
+}
+
+bool installItalianQtTranslations()
+{
+    // Qt's own texts (file and printer dialogs, print preview, standard buttons and messages)
+    // follow the program's language, not the system's.
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return true;
+    auto *loaded = new QTranslator(QCoreApplication::instance());
+    if (!loaded->load(QStringLiteral("qtbase_it"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    QCoreApplication::installTranslator(loaded);
+    translator = loaded;
+    QObject::connect(loaded, &QObject::destroyed, [] { translator = nullptr; });
+    return true;
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+
+sigset_t stopSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// A process started by the program (the help viewer, a browser) must not inherit the block.
+void unblockInChild()
+{
+    const sigset_t set = stopSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+} // namespace
+
+void blockStopSignals()
+{
+    const sigset_t set = stopSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    static const bool atFork = pthread_atfork(nullptr, nullptr, &unblockInChild) == 0;
+    Q_UNUSED(atFork);
+}
+
+StopSignals::StopSignals(QObject *parent) : QObject(parent)
+{
+    const sigset_t set = stopSignalSet();
+    m_fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (m_fd < 0) {
+        qCWarning(lcStop) << "signalfd:" << qt_error_string(errno);
+        return;
+    }
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::readSignals);
+}
+
+StopSignals::~StopSignals()
+{
+    delete m_notifier;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void StopSignals::readSignals()
+{
+    signalfd_siginfo info;
+    while (::read(m_fd, &info, sizeof info) == ssize_t(sizeof info)) {
+        qCInfo(lcStop) << "signal" << info.ssi_signo;
+        emit received(int(info.ssi_signo));
+    }
+}
+#else
+// Elsewhere the system's own handling of these signals stays.
+void blockStopSignals() {}
+StopSignals::StopSignals(QObject *parent) : QObject(parent) {}
+StopSignals::~StopSignals() = default;
+void StopSignals::readSignals() {}
+#endif
+
+LifelineWatch::LifelineWatch(QString radice, QObject *parent)
+    : QObject(parent), m_radice(std::move(radice))
+{
+    // Polled rather than watched: an unmounted drive sends no file-system notification, and one
+    // look a second costs nothing.
+    auto *timer = new QTimer(this);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &LifelineWatch::check);
+    timer->start();
+}
+
+bool LifelineWatch::dataRootPresent(const QString &radice)
+{
+    return QFileInfo(radice + QStringLiteral("Corvallo")).isDir();
+}
+
+void LifelineWatch::check()
+{
+    if (m_reported || dataRootPresent(m_radice))
+        return;
+    m_reported = true;
+    emit lost(QStringLiteral("data root %1 is gone").arg(m_radice));
 }
 
 } // namespace core

@@ -2,8 +2,11 @@
 
 #include "core/dataroot.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+class QSocketNotifier;
 
 namespace core {
 
@@ -31,5 +34,59 @@ bool readConnectionFile(const DataPaths &paths, QString *line, QString *error);
 // The interfaces the data root offers, in the order the start-up lists them: "Argo" when
 // "Argo/Bilancio" exists, then "Sissi/Axios" when "SISSI" exists.
 QStringList offeredInterfaces(const DataPaths &paths);
+
+// The application's identity and language, set once after the application object exists:
+// the name "Corvallo" (with no display name, so the window manager shows every caption exactly
+// as given) and Qt's own windows and messages in Italian whatever the system's locale.
+void setUpApplication();
+
+// Loads Qt's Italian translations from Qt's translations folder into the application; false
+// when they are not installed (Qt's windows then stay in English).
+bool installItalianQtTranslations();
+
+// The signals that ask the program to end: SIGTERM (logout, service manager), SIGINT, SIGHUP.
+// blockStopSignals() must run first thing in main, before any thread exists: every thread
+// started later (Qt's, the database client's) inherits the block, so no library handler can
+// take these signals, and StopSignals reads them on the user-interface thread. Processes forked
+// later get them unblocked again.
+void blockStopSignals();
+
+class StopSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StopSignals(QObject *parent = nullptr);
+    ~StopSignals() override;
+    // False when the signals could not be set up (the program then ends only by its windows).
+    bool isValid() const { return m_fd >= 0; }
+
+signals:
+    void received(int signalNumber);
+
+private:
+    void readSignals();
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+// Watches the data root once the main window is open: when its folder "Corvallo" is removed or
+// the drive is unmounted, emits lost() once, with a short reason. (A lost display connection
+// needs no watch: Qt ends the process itself.)
+class LifelineWatch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LifelineWatch(QString radice, QObject *parent = nullptr);
+    // True while radice + "Corvallo" is a folder.
+    static bool dataRootPresent(const QString &radice);
+
+signals:
+    void lost(const QString &reason);
+
+private:
+    void check();
+    QString m_radice;
+    bool m_reported = false;
+};
 
 } // namespace core

@@ -14,8 +14,13 @@
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -368,6 +373,38 @@ private slots:
         QCOMPARE(m_prompter->boxes().at(0).title, QStringLiteral("Errore"));
         QVERIFY2(m_prompter->boxes().at(0).text.contains(QStringLiteral("ENTE"), Qt::CaseInsensitive),
                  qPrintable(m_prompter->boxes().at(0).text));
+    }
+
+    // Qt's own windows speak the program's language whatever the system's (the tests run with
+    // LANG=C): the print preview, the file dialogs and their messages.
+    void qtWindowsSpeakItalian()
+    {
+        QCOMPARE(QLocale::system().language(), QLocale::C);
+        core::setUpApplication();
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Corvallo"));
+
+        QPrintPreviewDialog preview;
+        QStringList actions;
+        for (const QAction *action : preview.findChildren<QAction *>()) {
+            if (!action->text().isEmpty())
+                actions << action->text();
+        }
+        QVERIFY2(actions.contains(QStringLiteral("Stampa")), qPrintable(actions.join(u'|')));
+        QVERIFY2(actions.contains(QStringLiteral("Pagina successiva")), qPrintable(actions.join(u'|')));
+        QVERIFY2(!actions.contains(QStringLiteral("Print")), qPrintable(actions.join(u'|')));
+
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        const auto *lookIn = files.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QCOMPARE(lookIn->text(), QStringLiteral("Cerca in:"));
+        const auto *buttons = files.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annulla"));
+        // The box a file dialog shows for a name that does not exist.
+        const QString notFound = QCoreApplication::translate(
+            "QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.");
+        QVERIFY2(notFound.contains(QStringLiteral("File non trovato")), qPrintable(notFound));
     }
 
     // What a second start asks of the running one: a minimized window comes back and up.
