@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,11 +40,41 @@ namespace {
 
 const QString kListFilter = QStringLiteral("File (*.txt)");
 
+// A list file is saved with the ".txt" the open dialog lists: a name typed without it gets it.
+QString withListSuffix(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".txt");
+}
+
 // The most characters the user can type or paste into a field. Unlike QLineEdit::setMaxLength it
 // limits only what the user enters: a text the program puts into the field (a loaded list file,
 // a cumulation) stays whole even when it is longer, and the user can then only shorten it.
 // Pasted text is cut at its first line end and at the room left, as a single-line field takes
 // it; dropping text is not offered. The limit stands in the field's property "typingLimit".
+// A group box never narrower than its title: the buttons it holds may be narrower than the
+// title in its bold type, and the box would then cut the title's end off.
+class TitledBox : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QGroupBox::minimumSizeHint();
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        option.rect = QRect(0, 0, QWIDGETSIZE_MAX / 2, std::max(height(), 100));
+        const QRect title = style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                    QStyle::SC_GroupBoxLabel, this);
+        // As much room after the title as before it.
+        size.setWidth(std::max(size.width(), title.right() + 1 + title.left()));
+        return size;
+    }
+    QSize sizeHint() const override { return QGroupBox::sizeHint().expandedTo(minimumSizeHint()); }
+};
+
 class TypingLimit : public QObject
 {
 public:
@@ -271,13 +303,13 @@ QWidget *Tfrm_menu::buildGenericPage()
     layout->addLayout(files);
 
     auto *prints = new QHBoxLayout;
-    auto *a4 = named(new QGroupBox(QStringLiteral("STAMPE (su fogli A4)")), "pnl_stampe_a4");
+    auto *a4 = named(new TitledBox(QStringLiteral("STAMPE (su fogli A4)")), "pnl_stampe_a4");
     auto *a4Layout = new QVBoxLayout(a4);
     BitBtn2 = button(QStringLiteral("2 Dazeroziza su foglio (A4)"), "BitBtn2",
                      QStyle::SP_FileDialogContentsView);
     a4Layout->addWidget(BitBtn2);
     a4Layout->addStretch(1);
-    auto *inkJet = named(new QGroupBox(QStringLiteral("STAMPE (con stampanti INK-JET)")),
+    auto *inkJet = named(new TitledBox(QStringLiteral("STAMPE (con stampanti INK-JET)")),
                          "pnl_stampe_inkjet");
     auto *inkJetLayout = new QVBoxLayout(inkJet);
     BitBtn4 = button(QStringLiteral("Bollettino a 2 sez.(singolo)"), "BitBtn4",
@@ -353,12 +385,19 @@ void Tfrm_menu::BitBtn1Click()
         listFileName.isEmpty() ? listFolder() : listFileName, kListFilter);
     if (path.isEmpty())
         return;
+    // The dialog asked about the name as typed; a file under the name with the suffix added is
+    // not replaced without asking either.
+    const QString file = withListSuffix(path);
+    if (file != path && QFileInfo::exists(file)
+        && !core::confirm(this, QStringLiteral("Il file %1 esiste già. Sostituirlo?")
+                                    .arg(QDir::toNativeSeparators(file))))
+        return;
     QString error;
-    if (!core::writeLines(path, memo_alunni, &error)) {
+    if (!core::writeLines(file, memo_alunni, &error)) {
         core::showError(this, error);
         return;
     }
-    listFileName = path;
+    listFileName = file;
     core::showInformation(this, QStringLiteral("Dati memorizzati correttamente!"));
 }
 
