@@ -597,7 +597,8 @@ const QHash<QString, QString> &previewCommandNames()
 // The preview by keyboard and for screen readers: every tool button takes the focus by Tab and
 // has a name, the page field and the zoom list are named by what they are (not by their
 // values), Ctrl+P prints and Ctrl+W closes (Esc closes any dialog). The window is made wide
-// enough for the whole tool bar, so that no button hides behind the bar's overflow arrow.
+// enough for the whole tool bar, so that no button hides behind the bar's overflow arrow, and
+// tall enough to read the page.
 // Returns the print action.
 QAction *fitPreviewForKeyboard(QPrintPreviewDialog &dialog)
 {
@@ -646,13 +647,17 @@ QAction *fitPreviewForKeyboard(QPrintPreviewDialog &dialog)
     if (auto *zoom = dialog.findChild<QComboBox *>())
         zoom->setAccessibleName(QStringLiteral("Zoom"));
 
+    // Most of the screen, for a page that can be read, and never narrower than the tool bar.
+    QSize size = dialog.size();
+    if (QScreen *screen = dialog.screen())
+        size = size.expandedTo(screen->availableGeometry().size() * 0.8);
     if (auto *bar = dialog.findChild<QToolBar *>()) {
         const QMargins around = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
-        int width = bar->sizeHint().width() + around.left() + around.right();
-        if (QScreen *screen = dialog.screen())
-            width = std::min(width, screen->availableGeometry().width());
-        dialog.resize(std::max(dialog.width(), width), dialog.height());
+        size.setWidth(std::max(size.width(), bar->sizeHint().width() + around.left() + around.right()));
     }
+    if (QScreen *screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog.resize(size);
     return print;
 }
 
