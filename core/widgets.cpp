@@ -319,7 +319,8 @@ void roomForTitles(QWidget *window)
         box->ensurePolished();
         // The title sits 8 pixels in, with 4 pixels of padding either side (mainWindowStyle).
         const int title = box->fontMetrics().horizontalAdvance(box->title()) + 8 + 2 * 4 + 8;
-        box->setMinimumWidth(std::max(box->minimumWidth(), title));
+        // An explicit minimum takes the place of the box's own hint, which its contents need.
+        box->setMinimumWidth(std::max({box->minimumWidth(), box->minimumSizeHint().width(), title}));
     }
 }
 

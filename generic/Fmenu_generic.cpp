@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,6 +39,14 @@ using core::named;
 namespace {
 
 const QString kListFilter = QStringLiteral("File (*.txt)");
+
+// A list file is saved with the ".txt" the open dialog lists: a name typed without it gets it.
+QString withListSuffix(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".txt");
+}
 
 // Runs an operation when the input focus leaves a field for another control of the window; not
 // when the window itself loses the focus (a message box, another program) or a menu opens.
@@ -263,17 +273,24 @@ void Tfrm_menu::BitBtn1Click()
         listFileName.isEmpty() ? listFolder() : listFileName, kListFilter);
     if (path.isEmpty())
         return;
+    // The dialog asked about the name as typed; a file under the name with the suffix added is
+    // not replaced without asking either.
+    const QString file = withListSuffix(path);
+    if (file != path && QFileInfo::exists(file)
+        && !core::confirm(this, QStringLiteral("Il file %1 esiste già. Sostituirlo?")
+                                    .arg(QDir::toNativeSeparators(file))))
+        return;
     // Line 0 is the mark; line i + 1 holds field i.
     core::LineCaptions captions;
     const auto edits = genericEdits(*this);
     for (int i = 0; i < generic::kFieldCount; ++i)
         captions.insert(i + 1, captionOf(edits[i]));
     QString error;
-    if (!core::writeLines(path, memo_alunni, &error, captions)) {
+    if (!core::writeLines(file, memo_alunni, &error, captions)) {
         core::showError(this, error);
         return;
     }
-    listFileName = path;
+    listFileName = file;
     core::showInformation(this, QStringLiteral("Dati memorizzati correttamente!"));
 }
 

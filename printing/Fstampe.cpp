@@ -10,6 +10,7 @@
 #include "slips/layouts.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -37,7 +38,9 @@ QGroupBox *choices(const char *name, const QString &title, std::initializer_list
 {
     auto *box = named(new QGroupBox(title), name);
     auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(6, 2, 6, 2);
+    // Tight, so that the three print modes stand whole in a row of the narrow window.
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(4);
     for (QWidget *item : items)
         layout->addWidget(item);
     layout->addStretch(1);
@@ -68,10 +71,12 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
         "QWidget { font-family: 'Liberation Sans'; font-size: 8pt; }"
         "QDialog#frm_stampe { background: #eef2fa; }"
         "QLabel { color: black; }"
+        // Titles in the panel's own type: the longest ("Posizionamento qualora occorra stampare
+        // un unico bollettino") is as wide as the window in bold.
         "QGroupBox { background: #2353ab; border: 1px solid #0b2e6e; border-radius: 3px;"
         "  margin-top: 13px; padding-top: 2px; font-weight: normal; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 4px; padding: 0 2px;"
-        "  color: #0b2e6e; font-weight: bold; }"
+        "  color: #0b2e6e; }"
         "QGroupBox QRadioButton { font-weight: normal; }"));
 
     auto *layout = new QVBoxLayout(this);
@@ -185,10 +190,14 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     edt_ncopie->setFixedWidth(edt_ncopie->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     lbl_ncopie = named(core::buddyLabel(QStringLiteral("N° Dazeroziza da stampare"), edt_ncopie),
                        "lbl_ncopie");
+    // The number of slips above the print button: side by side they are wider than the window.
+    auto *copies = new QHBoxLayout;
+    copies->setSpacing(4);
+    copies->addWidget(lbl_ncopie);
+    copies->addWidget(edt_ncopie);
+    copies->addStretch(1);
+    layout->addLayout(copies);
     auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(4);
-    bottom->addWidget(lbl_ncopie);
-    bottom->addWidget(edt_ncopie);
     bottom->addStretch(1);
     bottom->addWidget(sbt_alunni);
     bottom->addWidget(sbt_mandati);
@@ -208,9 +217,14 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     lbl_centro_lato = named(new QLabel(QStringLiteral("Laterale"), this), "lbl_centro_lato");
     lbl_centro_lato->hide();
 
+    // Tab walks the window top to bottom: the number of slips comes before the print button.
+    QWidget::setTabOrder(cmb_font, edt_ncopie);
+    QWidget::setTabOrder(edt_ncopie, sbt_alunni);
+    QWidget::setTabOrder(sbt_alunni, sbt_mandati);
+
     connect(sbt_mandati, &QPushButton::clicked, this, &Tfrm_stampe::sbt_mandatiClick);
     connect(sbt_alunni, &QPushButton::clicked, this, &Tfrm_stampe::sbt_alunniClick);
-    setFixedSize(321, 577);
+    setFixedSize(kOuterSize);
 }
 
 Tfrm_stampe::~Tfrm_stampe() = default;
@@ -266,8 +280,44 @@ void Tfrm_stampe::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
-    // 321 x 577 with the frame, which the window system adds around the client area.
-    setFixedSize(QSize(321, 577) - (frameGeometry().size() - geometry().size()));
+    keepOuterSize();
+}
+
+void Tfrm_stampe::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    keepOuterSize();
+}
+
+void Tfrm_stampe::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    keepOuterSize();
+}
+
+void Tfrm_stampe::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // A window manager activates the window once it has framed it.
+    if (event->type() == QEvent::ActivationChange)
+        keepOuterSize();
+}
+
+void Tfrm_stampe::keepOuterSize()
+{
+    // The size is that of the window with its frame. A window manager tells the frame only once
+    // it has framed the window, after the first showing has begun; it then moves or activates
+    // the window, and the client area is fitted here. The frame first seen is kept: while the window is
+    // framed again at a later showing, the frame reads as none, or as more than it is, for a
+    // moment, and every opening must keep the same size.
+    if (m_frame.isEmpty()) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (!frame.isEmpty())
+            m_frame = frame;
+    }
+    const QSize client = kOuterSize - m_frame;
+    if (size() != client || minimumSize() != client || maximumSize() != client)
+        setFixedSize(client);
 }
 
 void Tfrm_stampe::FormShow()

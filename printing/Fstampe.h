@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <memory>
 
 class QComboBox;
@@ -81,11 +82,20 @@ public:
     // Runs whenever the window closes, after a print or by the user.
     void FormClose();
 
+    // Outer size of the window, its frame included.
+    static constexpr QSize kOuterSize{321, 577};
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void prepareShow();
+    void keepOuterSize();
+
+    QSize m_frame{0, 0}; // what the window manager's frame adds to the client area, once known
 };
 
 extern Tfrm_stampe *frm_stampe;

@@ -53,6 +53,26 @@ slips::SlipInputs slipInputs(const Tfrm_stampe &w, slips::TownLookup *towns)
     return in;
 }
 
+// Puts a field's text back when it goes out of scope, unless told to keep the new one.
+class PayerRestore
+{
+public:
+    explicit PayerRestore(QLineEdit *field) : m_field(field), m_before(field->text()) {}
+    ~PayerRestore()
+    {
+        if (!m_kept && m_field->text() != m_before)
+            m_field->setText(m_before);
+    }
+    PayerRestore(const PayerRestore &) = delete;
+    PayerRestore &operator=(const PayerRestore &) = delete;
+    void keep() { m_kept = true; }
+
+private:
+    QLineEdit *m_field;
+    QString m_before;
+    bool m_kept = false;
+};
+
 } // namespace
 
 bool Tfrm_stampe::sbt_mandClick()
@@ -76,7 +96,8 @@ bool Tfrm_stampe::sbt_mandClick()
     }
     const int count = *slipsCount;
 
-    // 3-4. The options, stored.
+    // 3. The options; the cumulated slip's payer gets the fiscal code in front. The payer is
+    // put back if the job stops before it prints, so that trying again does not add it twice.
     printing::Options options;
     options.mode = rdb_sta->isChecked()   ? printing::Options::Mode::PrinterChoice
                    : rdb_dir->isChecked() ? printing::Options::Mode::Direct
@@ -86,30 +107,38 @@ bool Tfrm_stampe::sbt_mandClick()
     options.font = cmb_font->currentText();
     options.reason = rdb_notepag->isChecked() ? 2 : rdb_mand_note->isChecked() ? 3 : 1;
     options.comma = rdb_virgsi->isChecked();
+    PayerRestore payer(frm_menu->edt_mitt);
     if (options.fiscalCode && !frm_menu->edt_mitt->text().isEmpty()
         && frm_menu->rdb_cumsi->isChecked())
         frm_menu->edt_mitt->setText(QStringLiteral("C.F.: ") + frm_menu->lbl_cf->text()
                                     + QLatin1Char('-') + frm_menu->edt_mitt->text());
+
+    // 4. Stored in filid.orp. A number in the settings that cannot be read stops the job with
+    // the options stored; slips that cannot be composed stop it with nothing stored.
     QString error;
-    if (!core::updatePreferences(frm_menu->preferencesPath(), printing::preferenceLines(options),
-                                 &error, &frm_menu->memo_filtri)) {
+    const auto storeOptions = [&] {
+        if (core::updatePreferences(frm_menu->preferencesPath(),
+                                    printing::preferenceLines(options), &error,
+                                    &frm_menu->memo_filtri))
+            return true;
         core::showError(this, error);
         return false;
-    }
+    };
+    const auto notANumber = [&](const QString &text) {
+        if (storeOptions())
+            core::showError(this, printing::notANumberMessage(text));
+        return false;
+    };
 
     // 5-10. Margins, position, reason width, font size, copies.
     slips::PrintSettings settings;
     settings.layout = layout;
     const std::optional<double> top = printing::numberFromText(edt_top->text());
-    if (!top) {
-        core::showError(this, printing::notANumberMessage(edt_top->text()));
-        return false;
-    }
+    if (!top)
+        return notANumber(edt_top->text());
     const std::optional<double> left = printing::numberFromText(edt_left->text());
-    if (!left) {
-        core::showError(this, printing::notANumberMessage(edt_left->text()));
-        return false;
-    }
+    if (!left)
+        return notANumber(edt_left->text());
     settings.topMm = *top;
     settings.leftMm = *left;
     settings.positionPanelVisible = !pnl_posiz->isHidden();
@@ -118,16 +147,12 @@ bool Tfrm_stampe::sbt_mandClick()
     if (frm_menu->edt_dim_caus->text().isEmpty())
         frm_menu->edt_dim_caus->setText(QStringLiteral("440"));
     const std::optional<int> width = printing::wholeFromText(frm_menu->edt_dim_caus->text());
-    if (!width) {
-        core::showError(this, printing::notANumberMessage(frm_menu->edt_dim_caus->text()));
-        return false;
-    }
+    if (!width)
+        return notANumber(frm_menu->edt_dim_caus->text());
     settings.reasonWidth = *width;
     const std::optional<int> font = printing::wholeFromText(cmb_font->currentText());
-    if (!font) {
-        core::showError(this, printing::notANumberMessage(cmb_font->currentText()));
-        return false;
-    }
+    if (!font)
+        return notANumber(cmb_font->currentText());
     settings.fontSize = *font;
     settings.comma = options.comma;
     settings.plainPaper = options.plainPaper;
@@ -179,6 +204,21 @@ bool Tfrm_stampe::sbt_mandClick()
         return core::prompter().printDialog(this, &printer);
     };
 
+    // Every slip is composed once before anything is shown or sent, whatever the print mode:
+    // a slip that cannot be composed is reported here, and the window stays open with nothing
+    // stored.
+    report::RunResult prepared;
+    {
+        core::BusyCursor busy;
+        prepared = report.prepare();
+    }
+    if (!prepared.completed) {
+        core::showError(this, prepared.error);
+        return false;
+    }
+    if (!storeOptions())
+        return false;
+
     report::RunResult result;
     if (rdb_ant->isChecked()) {
         result = report.preview(this);
@@ -189,12 +229,7 @@ bool Tfrm_stampe::sbt_mandClick()
         core::prompter().choosePrinter(&printer);
         bool print = true;
         if (rdb_sta->isChecked()) {
-            report::RunResult counted;
-            {
-                core::BusyCursor busy;
-                counted = report.prepare();
-            }
-            core::prompter().printDialog(this, &printer, counted.pages);
+            core::prompter().printDialog(this, &printer, prepared.pages);
             print = core::confirm(this, QStringLiteral("Avviare la stampa?"));
         }
         if (print)
@@ -206,6 +241,7 @@ bool Tfrm_stampe::sbt_mandClick()
         core::showError(this, result.error);
         return false;
     }
+    payer.keep();
 
     // 13-14. The margins of the layout, and the window closes.
     if (!core::updateMargins(frm_menu->marginsPath(), layout, lbl_centro_lato->text(),

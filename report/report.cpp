@@ -8,6 +8,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QAction>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -705,6 +713,101 @@ RunResult Report::exportPdf(const QString &path)
     return result;
 }
 
+namespace {
+
+// The preview's commands in the program's language; their texts are also the tool buttons'
+// names for a screen reader. Keyed by Qt's own texts, which no translation replaces here.
+const QHash<QString, QString> &previewCommandNames()
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("Fit width"), QStringLiteral("Adatta alla larghezza")},
+        {QStringLiteral("Fit page"), QStringLiteral("Adatta alla pagina")},
+        {QStringLiteral("Zoom in"), QStringLiteral("Ingrandisci")},
+        {QStringLiteral("Zoom out"), QStringLiteral("Riduci")},
+        {QStringLiteral("Portrait"), QStringLiteral("Verticale")},
+        {QStringLiteral("Landscape"), QStringLiteral("Orizzontale")},
+        {QStringLiteral("First page"), QStringLiteral("Prima pagina")},
+        {QStringLiteral("Previous page"), QStringLiteral("Pagina precedente")},
+        {QStringLiteral("Next page"), QStringLiteral("Pagina successiva")},
+        {QStringLiteral("Last page"), QStringLiteral("Ultima pagina")},
+        {QStringLiteral("Show single page"), QStringLiteral("Una pagina")},
+        {QStringLiteral("Show facing pages"), QStringLiteral("Pagine affiancate")},
+        {QStringLiteral("Show overview of all pages"), QStringLiteral("Tutte le pagine")},
+        {QStringLiteral("Page setup"), QStringLiteral("Imposta pagina")},
+        {QStringLiteral("Print"), QStringLiteral("Stampa")},
+    };
+    return names;
+}
+
+// The preview by keyboard and for screen readers: every tool button takes the focus by Tab and
+// has a name, the page field and the zoom list are named by what they are (not by their
+// values), Ctrl+P prints and Ctrl+W closes (Esc closes any dialog). The window is made wide
+// enough for the whole tool bar, so that no button hides behind the bar's overflow arrow, and
+// tall enough to read the page.
+// Returns the print action.
+QAction *fitPreviewForKeyboard(QPrintPreviewDialog &dialog)
+{
+    QAction *print = nullptr;
+    for (QAction *action : dialog.findChildren<QAction *>()) {
+        const QString qtText = action->text().remove(u'&');
+        const auto name = previewCommandNames().constFind(qtText);
+        if (name == previewCommandNames().constEnd())
+            continue;
+        action->setText(*name);
+        action->setToolTip(*name);
+        if (qtText == QLatin1String("Print"))
+            print = action;
+    }
+    if (print) {
+        print->setObjectName(QStringLiteral("previewPrint"));
+        print->setShortcut(QKeySequence::Print);
+        print->setToolTip(print->text() + QStringLiteral(" (")
+                          + print->shortcut().toString(QKeySequence::NativeText)
+                          + QLatin1Char(')'));
+        // Held by the window too, so the shortcut works wherever the focus is.
+        dialog.addAction(print);
+    }
+    auto *close = new QAction(QStringLiteral("Chiudi"), &dialog);
+    close->setObjectName(QStringLiteral("previewClose"));
+    // Ctrl+W, and the platform's own close keys when they differ (a key bound twice to one
+    // action would be ambiguous and do nothing).
+    QList<QKeySequence> closeKeys = {QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!closeKeys.contains(key))
+            closeKeys << key;
+    }
+    close->setShortcuts(closeKeys);
+    QObject::connect(close, &QAction::triggered, &dialog, &QDialog::reject);
+    dialog.addAction(close);
+
+    for (QToolButton *button : dialog.findChildren<QToolButton *>()) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        if (button->defaultAction())
+            button->setAccessibleName(button->defaultAction()->text());
+        else if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+            button->setAccessibleName(QStringLiteral("Altri comandi"));
+    }
+    if (auto *page = dialog.findChild<QLineEdit *>())
+        page->setAccessibleName(QStringLiteral("Pagina"));
+    if (auto *zoom = dialog.findChild<QComboBox *>())
+        zoom->setAccessibleName(QStringLiteral("Zoom"));
+
+    // Most of the screen, for a page that can be read, and never narrower than the tool bar.
+    QSize size = dialog.size();
+    if (QScreen *screen = dialog.screen())
+        size = size.expandedTo(screen->availableGeometry().size() * 0.8);
+    if (auto *bar = dialog.findChild<QToolBar *>()) {
+        const QMargins around = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        size.setWidth(std::max(size.width(), bar->sizeHint().width() + around.left() + around.right()));
+    }
+    if (QScreen *screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog.resize(size);
+    return print;
+}
+
+} // namespace
+
 RunResult Report::preview(QWidget *parent)
 {
     const RunResult composed = composeAll();
@@ -717,22 +820,18 @@ RunResult Report::preview(QWidget *parent)
     QPrintPreviewDialog dialog(&printer, parent);
     if (!m_title.isEmpty())
         dialog.setWindowTitle(m_title);
-    // The print button of the preview: named, and through the report's own printer dialog when
-    // it has one.
-    for (QAction *action : dialog.findChildren<QAction *>()) {
-        if (action->text().remove(u'&') != QLatin1String("Print"))
-            continue;
-        action->setObjectName(QStringLiteral("previewPrint"));
-        if (printDialog) {
-            action->disconnect(&dialog);
-            QObject::connect(action, &QAction::triggered, &dialog, [this, &dialog, &printer] {
-                if (!printDialog(printer))
-                    return;
-                if (auto *widget = dialog.findChild<QPrintPreviewWidget *>())
-                    widget->print();
-                dialog.accept();
-            });
-        }
+    // The print button of the preview goes through the report's own printer dialog when it
+    // has one.
+    QAction *print = fitPreviewForKeyboard(dialog);
+    if (print && printDialog) {
+        print->disconnect(&dialog);
+        QObject::connect(print, &QAction::triggered, &dialog, [this, &dialog, &printer] {
+            if (!printDialog(printer))
+                return;
+            if (auto *widget = dialog.findChild<QPrintPreviewWidget *>())
+                widget->print();
+            dialog.accept();
+        });
     }
     RunResult shown;
     RunResult printed;

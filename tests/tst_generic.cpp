@@ -5,6 +5,7 @@
 #include "core/TEditTyped.h"
 #include "core/dataroot.h"
 #include "generic/listfile.h"
+#include "tests/support/captions.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
 
@@ -249,6 +250,9 @@ private slots:
         QCOMPARE(groupOf(frm_menu->BitBtn2), QStringLiteral("STAMPE (su fogli A4)"));
         QCOMPARE(groupOf(frm_menu->BitBtn4), QStringLiteral("STAMPE (con stampanti INK-JET)"));
         QCOMPARE(groupOf(frm_menu->BitBtn5), QStringLiteral("STAMPE (con stampanti INK-JET)"));
+        // Every caption of the page stands whole, the group titles with their brackets.
+        const QStringList clipped = clippedCaptions(frm_menu->p_alunni);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
         for (QWidget *field : {static_cast<QWidget *>(frm_menu->edt_cc),
                                static_cast<QWidget *>(frm_menu->edt_importo),
                                static_cast<QWidget *>(frm_menu->edt_cap)})
@@ -643,6 +647,63 @@ private slots:
         QCOMPARE(m_prompter->openProposed.last(), blocker + QStringLiteral("/Corvallo/Generici"));
         QCOMPARE(m_prompter->saveProposed, QStringList{blocker + QStringLiteral("/Corvallo/Generici")});
         QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
+    void savedListFileEndsInTxt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("bare name") << "gita" << "gita.txt";
+        QTest::newRow(".txt kept") << "gita.txt" << "gita.txt";
+        QTest::newRow(".TXT kept") << "GITA.TXT" << "GITA.TXT";
+        QTest::newRow(".Txt kept") << "gita.Txt" << "gita.Txt";
+        QTest::newRow("other suffix") << "gita.csv" << "gita.csv.txt";
+        QTest::newRow("txt without dot") << "gitatxt" << "gitatxt.txt";
+    }
+
+    void savedListFileEndsInTxt()
+    {
+        // Only names the open dialog lists ("File (*.txt)") are written.
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QVERIFY(QDir().mkpath(folder()));
+        frm_menu->edt_citta->setText(QStringLiteral("Roma"));
+        m_prompter->queueFileName(folder() + QLatin1Char('/') + typed);
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Dati memorizzati correttamente!")});
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{saved});
+        QCOMPARE(frm_menu->listFileName, folder() + QLatin1Char('/') + saved);
+        // The open dialog then finds it, under the name proposed for the next save.
+        m_prompter->queueFileName(frm_menu->listFileName);
+        QTest::mouseClick(frm_menu->bbt_pul_gen, Qt::LeftButton);
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+        QCOMPARE(frm_menu->edt_citta->text(), QStringLiteral("Roma"));
+    }
+
+    void savingUnderANameGivenTheSuffixAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("Si replaces") << true;
+        QTest::newRow("No keeps the file") << false;
+    }
+
+    void savingUnderANameGivenTheSuffixAsksBeforeReplacing()
+    {
+        QFETCH(bool, replace);
+        QVERIFY(QDir().mkpath(folder()));
+        const QString existing = folder() + QStringLiteral("/gita.txt");
+        const QByteArray before = "ID\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nNapoli\r\n";
+        QVERIFY(writeAll(existing, before));
+        frm_menu->edt_citta->setText(QStringLiteral("Roma"));
+        m_prompter->queueFileName(folder() + QStringLiteral("/gita"));
+        m_prompter->queueAnswer(replace ? core::Prompter::Answer::Yes : core::Prompter::Answer::No);
+        QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
+        QVERIFY(m_prompter->allAnswersUsed());
+        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Confirmation);
+        QCOMPARE(m_prompter->texts().first(),
+                 QStringLiteral("Il file %1 esiste già. Sostituirlo?").arg(QDir::toNativeSeparators(existing)));
+        QCOMPARE(readAll(existing) != before, replace);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("gita.txt")});
     }
 
     void saveProposesTheLastListFile()

@@ -10,12 +10,14 @@
 #include "printing/Fstampe.h"
 #include "printing/Fstampe2.h"
 #include "printing/printjob.h"
+#include "tests/support/captions.h"
 #include "tests/support/files.h"
 #include "tests/support/installation.h"
 #include "tests/support/pdftext.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -26,6 +28,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #define START(install)                                                                             \
@@ -543,6 +546,67 @@ private slots:
                  QStringLiteral("10"));
     }
 
+    void payerOfACumulatedSlipKeptWhenTheJobStops()
+    {
+        // The fiscal code goes in front of the payer only for a print that goes ahead: a job
+        // stopped on a margin leaves the payer as typed, so a second try does not add it twice.
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        frm_menu->rdb_cumsi->setChecked(true);
+        typeGenericSlip();
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_dist);
+        m_prompter->clear();
+        openAndPrint(frm_menu->bbt_2, [&] {
+            frm_stampe->rdb_cms->setChecked(true);
+            frm_stampe->edt_top->setText(QStringLiteral("1-2"));
+            frm_stampe->sbt_mandati->click();
+            QVERIFY(frm_stampe->isVisible());
+            QCOMPARE(frm_menu->edt_mitt->text(), QStringLiteral("Rossi Mario"));
+        }, false);
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("'1-2' non è un numero valido!")});
+    }
+
+    void slipsThatCannotBeComposedAreReported_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("Anteprima") << "A";
+        QTest::newRow("Scelta stampante") << "S";
+        QTest::newRow("Stampa diretta") << "D";
+    }
+
+    void slipsThatCannotBeComposedAreReported()
+    {
+        // Order slips carry the institution as payer: without its name they cannot be composed.
+        QFETCH(QString, mode);
+        Install install;
+        install.preferences = preferences(mode);
+        START(install);
+        QVERIFY(dm->db.execInTransaction(QStringLiteral("UPDATE ente SET denom = NULL")));
+        QVERIFY(m_install.clickList(3));
+        m_prompter->clear();
+        bool stillOpen = false;
+        openAndPrint(frm_menu->bbt_2, [&] {
+            frm_stampe->cmb_font->setCurrentIndex(frm_stampe->cmb_font->findText(QStringLiteral("8")));
+            frm_stampe->sbt_mandati->click();
+            stillOpen = frm_stampe->isVisible();
+        }, false);
+        // The error is shown and nothing else happens: no printer dialog, no question, no
+        // pages, and neither the options nor the margins are stored.
+        QVERIFY(stillOpen);
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Error);
+        QVERIFY2(m_prompter->texts().first().contains(QStringLiteral("\"Denom\"")),
+                 qPrintable(m_prompter->texts().first()));
+        QCOMPARE(m_prompter->printDialogs(), 0);
+        QVERIFY(!QFile::exists(pdfPath()));
+        QVERIFY(!QFile::exists(m_install.paths().marginsFile()));
+        const QStringList prefs = core::readLines(m_install.paths().preferencesFile());
+        QCOMPARE(core::lineAt(prefs, 2), mode);
+        QCOMPARE(core::lineAt(prefs, 5), QString());
+    }
+
     // --- Print modes -------------------------------------------------------------------------
 
     void previewClosedWithoutPrinting()
@@ -597,6 +661,90 @@ private slots:
         QCOMPARE(printedPages().size(), 3);
     }
 
+    void previewByKeyboard_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<bool>("prints");
+        QTest::newRow("Ctrl+P prints") << QKeyCombination(Qt::ControlModifier, Qt::Key_P) << true;
+        QTest::newRow("Esc closes") << QKeyCombination(Qt::NoModifier, Qt::Key_Escape) << false;
+        QTest::newRow("Ctrl+W closes") << QKeyCombination(Qt::ControlModifier, Qt::Key_W) << false;
+    }
+
+    void previewByKeyboard()
+    {
+        QFETCH(QKeyCombination, key);
+        QFETCH(bool, prints);
+        Install install;
+        install.preferences = preferences(QStringLiteral("A"));
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        if (prints)
+            m_prompter->queuePrintDialog(true);
+        bool shown = false;
+        bool printReached = false;
+        bool closed = false;
+        QStringList unnamed;
+        openAndPrint(frm_menu->bbt_2, [&] {
+            QTimer::singleShot(0, frm_stampe, [&] {
+                QPrintPreviewDialog *preview = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *p = qobject_cast<QPrintPreviewDialog *>(w); p && p->isVisible())
+                        preview = p;
+                }
+                if (!preview)
+                    return;
+                shown = true;
+                preview->activateWindow();
+                QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(preview));
+                // Every tool button stands on the bar (none behind its overflow arrow), takes
+                // the focus and has a name; the page field and the zoom list are named by what
+                // they are, not by the value they show.
+                QWidget *printButton = nullptr;
+                for (QToolButton *button : preview->findChildren<QToolButton *>()) {
+                    if (button->objectName() == QLatin1String("qt_toolbar_ext_button")) {
+                        if (button->isVisible())
+                            unnamed << QStringLiteral("overflow arrow shown");
+                        continue;
+                    }
+                    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button);
+                    const QString name = a ? a->text(QAccessible::Name) : QString();
+                    if (name.isEmpty() || !button->isVisible() || !(button->focusPolicy() & Qt::TabFocus))
+                        unnamed << QStringLiteral("button '%1'").arg(name);
+                    if (button->defaultAction()
+                        && button->defaultAction()->objectName() == QLatin1String("previewPrint"))
+                        printButton = button;
+                }
+                auto *page = preview->findChild<QLineEdit *>();
+                auto *zoom = preview->findChild<QComboBox *>();
+                if (!page || page->accessibleName().isEmpty())
+                    unnamed << QStringLiteral("page field");
+                if (!zoom || zoom->accessibleName().isEmpty()
+                    || zoom->accessibleName() == zoom->currentText())
+                    unnamed << QStringLiteral("zoom list");
+                // Tab reaches the print button.
+                const auto focused = [preview] {
+                    return preview->focusWidget() ? preview->focusWidget()
+                                                  : static_cast<QWidget *>(preview);
+                };
+                for (int i = 0; i < 40 && printButton && focused() != printButton; ++i)
+                    QTest::keyClick(focused(), Qt::Key_Tab);
+                printReached = printButton && focused() == printButton;
+                QTest::keyClick(focused(), key.key(), key.keyboardModifiers());
+                closed = !preview->isVisible();
+                if (preview->isVisible())
+                    preview->reject();
+            });
+        });
+        QVERIFY(shown);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+        QVERIFY(printReached);
+        QVERIFY(closed);
+        QCOMPARE(m_prompter->printDialogs(), prints ? 1 : 0);
+        QCOMPARE(QFile::exists(pdfPath()), prints);
+        if (prints)
+            QCOMPARE(printedPages().size(), 5);
+    }
+
     void printerChoice_data()
     {
         QTest::addColumn<bool>("dialogAccepted");
@@ -630,6 +778,29 @@ private slots:
                  QStringLiteral("S"));
     }
 
+    // The names of the visible controls that Tab reaches, in the order it reaches them.
+    static QStringList tabChain(QWidget *from)
+    {
+        QStringList chain;
+        QWidget *w = from;
+        for (int i = 0; i < 100; ++i, w = w->nextInFocusChain()) {
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty()
+                && !w->objectName().startsWith(QLatin1String("qt_")) && !chain.contains(w->objectName()))
+                chain << w->objectName();
+        }
+        return chain;
+    }
+
+    static void checkOrder(const QStringList &chain, const QStringList &order)
+    {
+        int last = -1;
+        for (const QString &name : order) {
+            const int at = int(chain.indexOf(name));
+            QVERIFY2(at > last, qPrintable(name + QStringLiteral(" in ") + chain.join(u' ')));
+            last = at;
+        }
+    }
+
     void settingsWindowForKeyboardAndScreenReaders()
     {
         Install install;
@@ -650,22 +821,63 @@ private slots:
             }
             QCOMPARE(frm_stampe->edt_top->accessibleName(), QStringLiteral("Margine superiore"));
             // Tab goes down the window: margins, options, font, print button.
-            QStringList chain;
-            QWidget *w = frm_stampe->edt_top;
-            for (int i = 0; i < 100; ++i, w = w->nextInFocusChain()) {
-                if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty()
-                    && !w->objectName().startsWith(QLatin1String("qt_")) && !chain.contains(w->objectName()))
-                    chain << w->objectName();
-            }
-            const QStringList order = {"edt_top", "edt_left", "rdb_ant", "rdb_cms", "rdb_mand",
-                                       "rdb_virgsi", "cmb_font", "sbt_mandati"};
-            int last = -1;
-            for (const QString &name : order) {
-                const int at = int(chain.indexOf(name));
-                QVERIFY2(at > last, qPrintable(chain.join(u' ')));
-                last = at;
+            checkOrder(tabChain(frm_stampe->edt_top),
+                       {"edt_top", "edt_left", "rdb_ant", "rdb_cms", "rdb_mand", "rdb_virgsi",
+                        "cmb_font", "sbt_mandati"});
+            // No push button is a default one, so Enter in a field or on an option prints
+            // nothing and leaves the window open.
+            for (QPushButton *button : frm_stampe->findChildren<QPushButton *>())
+                QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+            for (QWidget *w : {static_cast<QWidget *>(frm_stampe->edt_top),
+                               static_cast<QWidget *>(frm_stampe->edt_left),
+                               static_cast<QWidget *>(frm_stampe->cmb_font),
+                               static_cast<QWidget *>(frm_stampe->rdb_sta)}) {
+                w->setFocus();
+                QTest::keyClick(w, Qt::Key_Return);
+                QTest::keyClick(w, Qt::Key_Enter);
+                QVERIFY2(frm_stampe->isVisible(), qPrintable(w->objectName()));
             }
         }, false);
+        QVERIFY(!QFile::exists(pdfPath()));
+        QVERIFY(!QFile::exists(m_install.paths().marginsFile()));
+        QCOMPARE(m_prompter->texts(), QStringList());
+
+        // From the generic page the number of slips comes before its print button.
+        typeGenericSlip();
+        openAndPrint(frm_menu->BitBtn4, [] {
+            checkOrder(tabChain(frm_stampe->edt_top),
+                       {"edt_top", "edt_left", "cmb_font", "edt_ncopie", "sbt_alunni"});
+        }, false);
+    }
+
+    void sameSizeAndWholeCaptionsAtEveryOpening()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        // The outer size at the first opening, the same client area at every later one (the
+        // frame is the window manager's), from both pages.
+        QList<QSize> client;
+        const auto look = [&client](const QString &where) {
+            QVERIFY(QTest::qWaitForWindowExposed(frm_stampe));
+            if (client.isEmpty()) {
+                // A window manager frames the window a moment after it is first shown.
+                QTRY_COMPARE(frm_stampe->frameGeometry().size(), QSize(321, 577));
+            }
+            QCoreApplication::processEvents();
+            client << frm_stampe->size();
+            const QStringList clipped = clippedCaptions(frm_stampe);
+            QVERIFY2(clipped.isEmpty(), qPrintable(where + QStringLiteral(": ") + clipped.join(QStringLiteral("; "))));
+        };
+        for (QPushButton *button : {frm_menu->bbt_2, frm_menu->bbt_a4, frm_menu->bbt_3})
+            openAndPrint(button, [&] { look(button->objectName()); }, false);
+        typeGenericSlip();
+        for (QPushButton *button : {frm_menu->BitBtn2, frm_menu->BitBtn4, frm_menu->BitBtn5})
+            openAndPrint(button, [&] { look(button->objectName()); }, false);
+        QCOMPARE(client.size(), 6);
+        for (const QSize &size : client)
+            QCOMPARE(size, client.first());
     }
 
     void rulesOfTheJob()
