@@ -75,8 +75,10 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
         // un unico bollettino") is as wide as the window in bold.
         "QGroupBox { background: #2353ab; border: 1px solid #0b2e6e; border-radius: 3px;"
         "  margin-top: 13px; padding-top: 2px; font-weight: normal; }"
+        // The titles stand on the window's light ground, not on the patch of blue the main
+        // window's titles have.
         "QGroupBox::title { subcontrol-origin: margin; left: 4px; padding: 0 2px;"
-        "  color: #0b2e6e; }"
+        "  color: #0b2e6e; background: transparent; }"
         "QGroupBox QRadioButton { font-weight: normal; }"));
 
     auto *layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include "core/printrequest.h"
 #include "data/datasetmodel.h"
 #include "orders/accounting.h"
+#include "tests/support/contrast.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
 #include "tests/support/installation.h"
@@ -146,59 +147,6 @@ private:
     {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
         return iface ? iface->text(QAccessible::Name) : QString();
-    }
-
-    // Relative luminance and contrast ratio of two colours, as WCAG 2 defines them.
-    static double luminance(QRgb colour)
-    {
-        auto channel = [](int value) {
-            const double s = value / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour))
-               + 0.0722 * channel(qBlue(colour));
-    }
-    static double contrast(QRgb a, QRgb b)
-    {
-        const double la = luminance(a), lb = luminance(b);
-        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-    }
-
-    // The contrast of a text as it is drawn in the window: the area of the text is grabbed with
-    // the text and again with its colour made transparent. The pixels that differ are the text
-    // and the second grab holds what lies behind them; the text's colour is the drawn pixel that
-    // stands out most from its background (one that a glyph covers whole). 0 when nothing of the
-    // text is drawn there.
-    static double drawnContrast(QWidget *window, QWidget *widget, const QRect &area,
-                                const QString &hidingSheet)
-    {
-        const QRect rect(widget->mapTo(window, area.topLeft()), area.size());
-        const QImage with = window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
-        const QString sheet = widget->styleSheet();
-        widget->setStyleSheet(sheet + hidingSheet);
-        const QImage without = window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
-        widget->setStyleSheet(sheet);
-        QList<QPair<QRgb, QRgb>> text;
-        QRgb colour = 0;
-        double best = 0;
-        for (int y = 0; y < with.height() && y < without.height(); ++y) {
-            for (int x = 0; x < with.width() && x < without.width(); ++x) {
-                const QRgb drawn = with.pixel(x, y), behind = without.pixel(x, y);
-                if (drawn == behind)
-                    continue;
-                text.append({drawn, behind});
-                if (contrast(drawn, behind) > best) {
-                    best = contrast(drawn, behind);
-                    colour = drawn;
-                }
-            }
-        }
-        if (text.isEmpty())
-            return 0;
-        double worst = 100;
-        for (const auto &[drawn, behind] : text)
-            worst = std::min(worst, contrast(colour, behind));
-        return worst;
     }
 
 private slots:
@@ -1463,39 +1411,9 @@ private slots:
                 QCOMPARE(frm_menu->pgc_distinte->currentWidget(), view.inner);
             }
             QApplication::processEvents();
-            for (QWidget *widget : view.page->findChildren<QWidget *>()) {
-                if (!widget->isVisible())
-                    continue;
-                double ratio = -1;
-                if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty())
-                    ratio = drawnContrast(frm_menu, label, label->rect(),
-                                          QStringLiteral(";color: transparent;"));
-                else if (auto *box = qobject_cast<QGroupBox *>(widget); box && !box->title().isEmpty())
-                    ratio = drawnContrast(frm_menu, box, QRect(0, 0, box->width(), 16),
-                                          QStringLiteral("QGroupBox::title { color: transparent; }"));
-                else if (auto *option = qobject_cast<QAbstractButton *>(widget);
-                         option && (qobject_cast<QRadioButton *>(widget) || qobject_cast<QCheckBox *>(widget))) {
-                    QStyleOptionButton opt;
-                    opt.initFrom(option);
-                    opt.text = option->text();
-                    const QRect caption = option->style()->subElementRect(
-                        qobject_cast<QRadioButton *>(widget) ? QStyle::SE_RadioButtonContents
-                                                             : QStyle::SE_CheckBoxContents,
-                        &opt, option);
-                    ratio = drawnContrast(frm_menu, option, caption,
-                                          QStringLiteral(";color: transparent;"));
-                }
-                if (ratio < 0)
-                    continue;
-                ++checked;
-                if (ratio < 4.5)
-                    unreadable << QStringLiteral("%1 \"%2\" on %3: %4")
-                                      .arg(widget->objectName(),
-                                           widget->property("text").toString().left(30)
-                                               + widget->property("title").toString().left(30),
-                                           view.inner ? view.inner->objectName() : view.page->objectName())
-                                      .arg(ratio, 0, 'f', 2);
-            }
+            const QString where = view.inner ? view.inner->objectName() : view.page->objectName();
+            for (const QString &text : unreadableTexts(frm_menu, view.page, &checked))
+                unreadable << text + QStringLiteral(" on ") + where;
         }
         QVERIFY(checked > 20);
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));

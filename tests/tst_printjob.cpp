@@ -11,6 +11,7 @@
 #include "printing/Fstampe2.h"
 #include "printing/printjob.h"
 #include "tests/support/captions.h"
+#include "tests/support/contrast.h"
 #include "tests/support/files.h"
 #include "tests/support/installation.h"
 #include "tests/support/pdftext.h"
@@ -869,6 +870,11 @@ private slots:
             client << frm_stampe->size();
             const QStringList clipped = clippedCaptions(frm_stampe);
             QVERIFY2(clipped.isEmpty(), qPrintable(where + QStringLiteral(": ") + clipped.join(QStringLiteral("; "))));
+            // Every text of the window can be read against what is behind it.
+            int checked = 0;
+            const QStringList unreadable = unreadableTexts(frm_stampe, frm_stampe, &checked);
+            QVERIFY(checked > 10);
+            QVERIFY2(unreadable.isEmpty(), qPrintable(where + QStringLiteral(": ") + unreadable.join(QStringLiteral("; "))));
         };
         for (QPushButton *button : {frm_menu->bbt_2, frm_menu->bbt_a4, frm_menu->bbt_3})
             openAndPrint(button, [&] { look(button->objectName()); }, false);
