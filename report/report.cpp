@@ -716,7 +716,7 @@ RunResult Report::exportPdf(const QString &path)
 namespace {
 
 // The preview's commands in the program's language; their texts are also the tool buttons'
-// names for a screen reader. Keyed by Qt's own texts, which no translation replaces here.
+// names for a screen reader. Keyed by Qt's own English texts.
 const QHash<QString, QString> &previewCommandNames()
 {
     static const QHash<QString, QString> names = {
@@ -747,15 +747,23 @@ const QHash<QString, QString> &previewCommandNames()
 // Returns the print action.
 QAction *fitPreviewForKeyboard(QPrintPreviewDialog &dialog)
 {
+    // The actions carry Qt's texts as its translation gave them, when one is loaded.
+    QHash<QString, QString> englishOf;
+    for (auto it = previewCommandNames().cbegin(); it != previewCommandNames().cend(); ++it) {
+        englishOf.insert(it.key(), it.key());
+        englishOf.insert(QCoreApplication::translate("QPrintPreviewDialog",
+                                                     it.key().toUtf8().constData()),
+                         it.key());
+    }
     QAction *print = nullptr;
     for (QAction *action : dialog.findChildren<QAction *>()) {
-        const QString qtText = action->text().remove(u'&');
-        const auto name = previewCommandNames().constFind(qtText);
-        if (name == previewCommandNames().constEnd())
+        const auto english = englishOf.constFind(action->text().remove(u'&'));
+        if (english == englishOf.constEnd())
             continue;
-        action->setText(*name);
-        action->setToolTip(*name);
-        if (qtText == QLatin1String("Print"))
+        const QString &name = previewCommandNames().value(*english);
+        action->setText(name);
+        action->setToolTip(name);
+        if (*english == QLatin1String("Print"))
             print = action;
     }
     if (print) {

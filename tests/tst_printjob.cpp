@@ -7,6 +7,7 @@
 #include "core/TEditTyped.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
+#include "core/startup.h"
 #include "printing/Fstampe.h"
 #include "printing/Fstampe2.h"
 #include "printing/printjob.h"
@@ -116,6 +117,8 @@ private slots:
     {
         REQUIRE_SERVICE(user, "CORVALLO_TEST_SISSI_USER");
         QVERIFY(m_out.isValid());
+        // Qt's own windows speak Italian, as in the program.
+        QVERIFY(core::installItalianQtTranslations());
     }
 
     void init()
