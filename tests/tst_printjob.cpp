@@ -117,7 +117,8 @@ private slots:
     {
         REQUIRE_SERVICE(user, "CORVALLO_TEST_SISSI_USER");
         QVERIFY(m_out.isValid());
-        // Qt's own windows speak Italian, as in the program.
+        // Qt's own windows speak Italian, as in the program (the test's program objects
+        // load the translation).
         QVERIFY(core::installItalianQtTranslations());
     }
 

@@ -5,6 +5,7 @@
 #include "core/Fmenu.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
+#include "core/startup.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "orders/accounting.h"
@@ -24,6 +25,8 @@
 ProgramObjects::ProgramObjects()
 {
     printRequest() = PrintRequest();
+    // Qt's own texts in Italian, as the program has them.
+    core::installItalianQtTranslations();
     frm_avvio = new Tfrm_avvio;
     dm = new Tdm;
     frm_menu = new Tfrm_menu;
