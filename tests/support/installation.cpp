@@ -36,15 +36,7 @@ ProgramObjects::ProgramObjects()
 
 ProgramObjects::~ProgramObjects()
 {
-    delete frm_stampe2;
-    delete frm_menu; // and frm_stampe, its child
-    delete dm;
-    delete frm_avvio;
-    frm_stampe2 = nullptr;
-    frm_stampe = nullptr;
-    frm_menu = nullptr;
-    dm = nullptr;
-    frm_avvio = nullptr;
+    deleteProgramObjects();
 }
 
 const QString kPostalMode = QStringLiteral("[3] versamento su c/c postale");
