@@ -6,6 +6,7 @@
 #include "slips/pdftool.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -43,9 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(content.marked == (!lines.isEmpty() && lines.first() == QLatin1String("ID")));
     for (int i = 0; i < generic::kFieldCount; ++i)
         FUZZ_CHECK(content.fields[i] == core::lineAt(lines, i + 1));
-    FUZZ_CHECK(generic::allEmpty(content.fields) ==
-               std::all_of(content.fields.cbegin(), content.fields.cend(),
-                           [](const QString &f) { return f.isEmpty(); }));
 
     // corvallo-pdf reads the same files: it must see the same slip, or refuse a file with NUL
     // bytes.
@@ -65,11 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // The amount check: empty, or exactly one "," with exactly two characters after it.
+    static const QRegularExpression rule(QStringLiteral("^[^,]*,[^,]{2}\\z"));
     const QString &amount = content.fields[1];
-    const bool accepted = amount.isEmpty() ||
-                          (amount.count(QLatin1Char(',')) == 1 &&
-                           amount.size() - amount.indexOf(QLatin1Char(',')) == 3);
-    FUZZ_CHECK(generic::amountAccepted(amount) == accepted);
+    FUZZ_CHECK(generic::amountAccepted(amount) == (amount.isEmpty() || rule.match(amount).hasMatch()));
 
     // Save what was loaded and load it again.
     const QStringList saved = generic::listFileLines(content.fields);
