@@ -54,9 +54,16 @@ void checkCents(qint64 cents)
     // The A4 figure read back as the amount field reads it.
     const QString figure = slips::importo_a4(t);
     FUZZ_CHECK(figure == QString::number(euros) + QLatin1Char(',') + twoDigits);
+    // An amount the ten boxes cannot hold whole is refused, never printed cut.
+    const bool fits = slips::importo_nelle_caselle(t);
+    if (cents >= 0)
+        FUZZ_CHECK(fits == (cents <= 9999999999LL)); // 99999999,99
     const slips::ImportoDigitato back = slips::testo_centesimi_digitato(figure);
-    FUZZ_CHECK(back.ok());
-    FUZZ_CHECK(back.centesimi && *back.centesimi == t);
+    FUZZ_CHECK(back.ok() == fits);
+    if (fits)
+        FUZZ_CHECK(back.centesimi && *back.centesimi == t);
+    else
+        FUZZ_CHECK(back.errore == slips::importo_troppo_grande(figure));
 }
 
 void checkTyped(const QString &typed)
@@ -70,14 +77,19 @@ void checkTyped(const QString &typed)
         FUZZ_CHECK(!amount.ok());
     if (amount.ok() && amount.centesimi)
         FUZZ_CHECK(cents.match(*amount.centesimi).hasMatch());
-    // What the generic field lets through always converts, to its digits without the comma.
+    // What the generic field lets through converts to its digits without the comma, unless it is
+    // too large for the ten boxes of the slip.
     const QRegularExpressionMatch m = fieldRule.match(typed);
     if (m.hasMatch()) {
-        FUZZ_CHECK(amount.ok() && amount.centesimi);
         QString digits = m.captured(1) + m.captured(2);
         while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
             digits.remove(0, 1);
-        FUZZ_CHECK(*amount.centesimi == digits);
+        if (digits.size() <= slips::kCaselleImporto) {
+            FUZZ_CHECK(amount.ok() && amount.centesimi);
+            FUZZ_CHECK(*amount.centesimi == digits);
+        } else {
+            FUZZ_CHECK(!amount.ok());
+        }
     }
     // Texts that are not cents texts still give bounded output.
     FUZZ_CHECK(slips::caselle_importo(typed).size() == 10);

@@ -35,7 +35,13 @@ void checkAnyBytes(const std::uint8_t *data, std::size_t size)
     FUZZ_CHECK(slips.has_value() == error.isEmpty());
     if (!slips)
         return;
-    FUZZ_CHECK(slips->size() <= bytes.count('\n'));
+    // A header line, then one slip a line at most (a line ends at CR LF, LF or a lone CR).
+    qsizetype lineEnds = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++lineEnds;
+    }
+    FUZZ_CHECK(slips->size() <= lineEnds);
     for (const GenericFields &slip : *slips) {
         FUZZ_CHECK(pdftool::amountFollowsTheFieldRule(slip.edt_importo));
         for (const QString &field : asArray(slip)) {
@@ -45,14 +51,12 @@ void checkAnyBytes(const std::uint8_t *data, std::size_t size)
     }
 }
 
-// A field's text: Latin-1 characters without line ends, blanks at either end dropped (the
-// reader trims every field).
+// A field's text: printable Latin-1 characters (the reader refuses control characters),
+// blanks at either end dropped (the reader trims every field).
 QString text(FuzzedDataProvider &in)
 {
     QString t = QString::fromLatin1(QByteArray::fromStdString(in.ConsumeRandomLengthString(20)));
-    t.remove(QLatin1Char('\n'));
-    t.remove(QLatin1Char('\r'));
-    t.remove(QChar(0));
+    t.removeIf([](QChar c) { return !c.isPrint(); });
     return t.trimmed();
 }
 
@@ -60,8 +64,10 @@ QString amount(FuzzedDataProvider &in)
 {
     if (in.ConsumeBool())
         return {};
-    const QString euros = in.ConsumeBool() ? QString()
-                                           : QString::number(in.ConsumeIntegral<quint32>());
+    // Up to 99999999,99, the most the boxes of a slip hold.
+    const QString euros = in.ConsumeBool()
+                              ? QString()
+                              : QString::number(in.ConsumeIntegralInRange(0, 99999999));
     return euros + QLatin1Char(',') + QString::number(in.ConsumeIntegralInRange(0, 9)) +
            QString::number(in.ConsumeIntegralInRange(0, 9));
 }

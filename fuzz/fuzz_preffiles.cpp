@@ -54,11 +54,17 @@ bool anyLineEnd(const QStringList &lines)
     return std::any_of(lines.cbegin(), lines.cend(), holdsLineEnd);
 }
 
-// Lines of the file as the rules say: one per LF, and one more for text after the last LF.
+// Lines of the file as the rules say: one per line end (CR LF, a lone LF, a lone CR), and one
+// more for text after the last line end.
 qsizetype expectedLineCount(const std::string &bytes)
 {
-    const qsizetype ends = std::count(bytes.cbegin(), bytes.cend(), '\n');
-    return ends + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+    qsizetype ends = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++ends;
+    }
+    const bool open = !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
+    return ends + (open ? 1 : 0);
 }
 
 void checkPreferences(FuzzedDataProvider &in, const QString &path, const QStringList &before)

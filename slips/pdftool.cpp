@@ -2,6 +2,7 @@
 
 #include "slips/amounts.h"
 #include "slips/layouts.h"
+#include "data/textlines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -140,18 +141,6 @@ std::optional<QString> decodeCsv(const QByteArray &bytes, QString *error)
         }
     }
     return text;
-}
-
-QStringList splitLines(const QString &text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return lines;
 }
 
 // One CSV record: ';' separates, a field may stand in double quotes ("" inside is one quote).
@@ -326,7 +315,7 @@ std::optional<ListFile> readListFile(const QByteArray &bytes, QString *error)
         return std::nullopt;
     }
     QStringDecoder cp1252("windows-1252");
-    const QStringList lines = splitLines(cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes));
+    const QStringList lines = data::splitTextLines(cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes));
     auto line = [&lines](int i) { return i < lines.size() ? lines.at(i) : QString(); };
     ListFile file;
     file.marked = line(0) == QLatin1String("ID");
@@ -343,7 +332,7 @@ std::optional<QList<GenericFields>> readCsv(const QByteArray &bytes, QString *er
     const std::optional<QString> text = decodeCsv(bytes, error);
     if (!text)
         return std::nullopt;
-    const QStringList lines = splitLines(*text);
+    const QStringList lines = data::splitTextLines(*text);
     if (lines.isEmpty()) {
         *error = QStringLiteral("the file is empty: a header line is needed");
         return std::nullopt;

@@ -61,6 +61,10 @@ private slots:
         QVERIFY(writeFile(path(QStringLiteral("gita.txt")),
                           "ID\r\n12345678\r\n15,00\r\nIstituto Comprensivo\r\nGita a Ravenna\r\n"
                           "Rossi Mario\r\nVia Roma 1\r\n47121\r\nForl\xEC"));
+        // Stray carriage returns end lines, as the program reads its list files.
+        QVERIFY(writeFile(path(QStringLiteral("lonecr.txt")),
+                          "ID\r12345678\r\n15,00\rIstituto Comprensivo\r\nGita a Ravenna\r"
+                          "Rossi Mario\r\nVia Roma 1\r47121\r\nForl\xEC\r"));
         QVERIFY(writeFile(path(QStringLiteral("nomark.txt")),
                           "id\r\n1000\r\n2,50\r\nScuola\r\nQuota\r\n"));
         QVERIFY(writeFile(path(QStringLiteral("three.csv")),
@@ -178,6 +182,20 @@ private slots:
             QCOMPARE(page.find(QStringLiteral("quindici/00")).size(), 2 * slipsPerPage);
             QVERIFY(page.texts().contains(QStringLiteral("Forlì")));
         }
+    }
+
+    void listFileWithStrayCarriageReturnsIsReadAsTheProgramReadsIt()
+    {
+        const QString out = path(QStringLiteral("lonecr.pdf"));
+        const Outcome result = runTool({QStringLiteral("--layout"), QStringLiteral("boll2"), QStringLiteral("--slip"),
+                                        path(QStringLiteral("lonecr.txt")), QStringLiteral("-o"), out});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.err, QString());
+        const QList<PdfPage> printed = readPdfWords(out);
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.first().find(QStringLiteral("quindici/00")).size(), 2);
+        for (const QString &word : {QStringLiteral("Ravenna"), QStringLiteral("Mario"), QStringLiteral("Forlì")})
+            QVERIFY2(printed.first().texts().contains(word), qPrintable(word));
     }
 
     void listFileWithoutMarkIsPrintedWithAWarning()
