@@ -88,8 +88,8 @@ void createRemainingObjects()
     if (!frm_menu) {
         frm_menu = new Tfrm_menu;
         new AfterFirstPaint(frm_menu, &createPrintWindows);
+        qCInfo(lcStart) << "main window ready";
     }
-    qCInfo(lcStart) << "main window ready";
 }
 
 void createPrintWindows()

@@ -330,7 +330,7 @@ private slots:
             QVERIFY2(program.waitForEnd(10000), "still running after the signal");
             // Ended through the program's own teardown, not killed by the signal.
             QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
-            QCOMPARE(program.process().exitCode(), 0);
+            QVERIFY2(program.process().exitCode() == 0, qPrintable(program.output()));
             QVERIFY2(program.output().contains(QStringLiteral("ending: signal %1").arg(signalNumber)),
                      qPrintable(program.output()));
         }
