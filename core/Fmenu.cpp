@@ -740,6 +740,9 @@ void Tfrm_menu::sbt_menoClick()
         core::showError(this, error);
         return;
     }
+    // Switched off, nothing hidden may go on being subtracted.
+    if (!on)
+        edt_meno->clear();
     lbl_meno->setVisible(on);
     lbl_meno2->setVisible(on);
     edt_meno->setVisible(on);

@@ -20,6 +20,9 @@ class TEditTyped;
 namespace data {
 class DatasetModel;
 }
+namespace orders {
+class OrdersModel;
+}
 
 // The main window "Stampe Dazeroziza": the page control with its five pages. Its controls are
 // public and keep the names the rest of the program refers to them by. It is shown once,
@@ -105,12 +108,18 @@ public:
     QTableView *dbg_op;
     QLabel *lbl_detot;
     QLabel *lbl_tot;
+    QPushButton *bbt_escludi;
+    QPushButton *bbt_cumula;
     QGroupBox *pnl_tiposta;
     QRadioButton *rdb_cumno;
     QRadioButton *rdb_cumsi;
-    QLabel *lbl_attdis;
+    QCheckBox *ckb_esc_ord;
+    // A clickable text: underlined, hand cursor, pressed by the mouse or the keyboard.
+    QPushButton *lbl_attdis;
     QGroupBox *pnl_cumulo;
     QComboBox *edt_caus_cum;
+    QPushButton *sbt_agg;
+    QPushButton *sbt_delcaus;
 
     // Print buttons of the orders page.
     QPushButton *bbt_a4;
@@ -171,7 +180,7 @@ public:
 
     // Models behind the grids.
     data::DatasetModel *distModel;
-    data::DatasetModel *opModel;
+    orders::OrdersModel *opModel;
 
     // --- Frame and base settings (core/Fmenu.cpp) ---
     void FormShow();
@@ -201,6 +210,20 @@ public:
     void dbg_distCellClick();
     void sbt_mand_argoClick();
     void cmb_distClick();
+    // The orders of the current list again: the list grid's selection for SISSI/AXIOS, the ARGO
+    // order display for ARGO.
+    void reloadOrders();
+
+    // --- Exclusion, cumulation and saved reasons (orders/) ---
+    void lbl_attdisClick();
+    void ckb_esc_ordClick();
+    void bbt_escludiClick();
+    void rdb_cumsiClick();
+    void rdb_cumnoClick();
+    void bbt_cumulaClick();
+    void edt_caus_cumChange();
+    void sbt_aggClick();
+    void sbt_delcausClick();
 
     // --- Print settings: opening the window for a layout (printing/) ---
     void bbt_2Click();

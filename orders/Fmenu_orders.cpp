@@ -12,7 +12,9 @@
 #include "data/datasetmodel.h"
 #include "orders/accounting.h"
 #include "orders/orderrules.h"
+#include "orders/ordersmodel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -219,13 +221,18 @@ QWidget *Tfrm_menu::buildOrdersPage()
     rdb_cumno = named(new QRadioButton(QStringLiteral("Singolo")), "rdb_cumno");
     rdb_cumsi = named(new QRadioButton(QStringLiteral("Cumulo")), "rdb_cumsi");
     rdb_cumno->setChecked(true);
-    // Cumulation and exclusion are offered once their operations are in place.
-    rdb_cumsi->hide();
-    lbl_attdis = named(new QLabel(QStringLiteral("Escludi alcuni mandati")), "lbl_attdis");
-    lbl_attdis->hide();
+    ckb_esc_ord = named(new QCheckBox(QStringLiteral("Escludi tutti")), "ckb_esc_ord");
+    ckb_esc_ord->hide();
+    lbl_attdis = named(new QPushButton(QStringLiteral("Escludi alcuni mandati")), "lbl_attdis");
+    lbl_attdis->setFlat(true);
+    lbl_attdis->setCursor(Qt::PointingHandCursor);
+    lbl_attdis->setAutoDefault(false);
+    orders::showExclusionSwitch(lbl_attdis, false);
     modeLayout->addWidget(rdb_cumno);
     modeLayout->addWidget(rdb_cumsi);
+    modeLayout->addSpacing(24);
     modeLayout->addWidget(lbl_attdis);
+    modeLayout->addWidget(ckb_esc_ord);
     modeLayout->addStretch(1);
     pnl_tiposta->hide();
     layout->addWidget(pnl_tiposta);
@@ -234,9 +241,13 @@ QWidget *Tfrm_menu::buildOrdersPage()
     auto *ordersLayout = new QVBoxLayout(pnl_mand);
     ordersLayout->setContentsMargins(0, 0, 0, 0);
     dbg_op = grid("dbg_op", QStringLiteral("Mandati"));
-    dbg_op->setSelectionMode(QAbstractItemView::MultiSelection);
-    opModel = new data::DatasetModel(&dm->q_op, this);
+    // The marks are set by the program and, while orders are chosen, by the tick boxes only:
+    // neither a stray click nor Ctrl+A marks a row.
+    dbg_op->setSelectionMode(QAbstractItemView::NoSelection);
+    opModel = new orders::OrdersModel(&dm->q_op, this);
     dbg_op->setModel(opModel);
+    opModel->setMarks(dbg_op->selectionModel());
+    orders::tickRowsByMouseAndKeyboard(dbg_op, opModel);
     ordersLayout->addWidget(dbg_op, 1);
     auto *totalPanel = core::panel("pnl_tot");
     auto *total = new QHBoxLayout(totalPanel);
@@ -245,6 +256,13 @@ QWidget *Tfrm_menu::buildOrdersPage()
     lbl_detot = named(new QLabel(QStringLiteral("TOTALE Mandati C/C Postale:")), "lbl_detot");
     lbl_detot->setBuddy(lbl_tot);
     core::captionValue(lbl_tot, lbl_detot->text());
+    bbt_escludi = named(new QPushButton(QStringLiteral("Conferma esclusione")), "bbt_escludi");
+    bbt_cumula = named(new QPushButton(QStringLiteral("Conferma cumulo")), "bbt_cumula");
+    for (QPushButton *button : {bbt_escludi, bbt_cumula}) {
+        button->setAutoDefault(false);
+        button->hide();
+        total->addWidget(button);
+    }
     total->addStretch(1);
     total->addWidget(lbl_detot);
     total->addWidget(lbl_tot);
@@ -271,6 +289,15 @@ QWidget *Tfrm_menu::buildOrdersPage()
     reasonLayout->addWidget(
         core::buddyLabel(QStringLiteral("Causale da riportare sul bollettino cumulato:"), edt_caus_cum));
     reasonLayout->addWidget(edt_caus_cum, 1);
+    sbt_agg = named(new QPushButton(QStringLiteral("Salva causale")), "sbt_agg");
+    sbt_agg->setToolTip(QStringLiteral("Salva causale nell'elenco"));
+    sbt_delcaus = named(new QPushButton(QStringLiteral("Elimina causale")), "sbt_delcaus");
+    sbt_delcaus->setToolTip(QStringLiteral("Elimina causale dall'elenco"));
+    for (QPushButton *button : {sbt_agg, sbt_delcaus}) {
+        button->setAutoDefault(false);
+        button->hide();
+        reasonLayout->addWidget(button);
+    }
     pnl_cumulo->hide();
     layout->addWidget(pnl_cumulo);
     return page;
@@ -289,6 +316,23 @@ void Tfrm_menu::connectOrders()
     connect(bbt_a4, &QPushButton::clicked, this, &Tfrm_menu::bbt_a4Click);
     connect(bbt_2, &QPushButton::clicked, this, &Tfrm_menu::bbt_2Click);
     connect(bbt_3, &QPushButton::clicked, this, &Tfrm_menu::bbt_3Click);
+    connect(lbl_attdis, &QPushButton::clicked, this, &Tfrm_menu::lbl_attdisClick);
+    connect(ckb_esc_ord, &QCheckBox::toggled, this, &Tfrm_menu::ckb_esc_ordClick);
+    connect(bbt_escludi, &QPushButton::clicked, this, &Tfrm_menu::bbt_escludiClick);
+    // Choosing either print mode runs its operation, whoever chose it.
+    connect(rdb_cumsi, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            rdb_cumsiClick();
+    });
+    connect(rdb_cumno, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            rdb_cumnoClick();
+    });
+    connect(bbt_cumula, &QPushButton::clicked, this, &Tfrm_menu::bbt_cumulaClick);
+    connect(edt_caus_cum, &QComboBox::editTextChanged, this, &Tfrm_menu::edt_caus_cumChange);
+    connect(edt_caus_cum, &QComboBox::currentIndexChanged, this, &Tfrm_menu::edt_caus_cumChange);
+    connect(sbt_agg, &QPushButton::clicked, this, &Tfrm_menu::sbt_aggClick);
+    connect(sbt_delcaus, &QPushButton::clicked, this, &Tfrm_menu::sbt_delcausClick);
     rdb_ccbClick();
 }
 
@@ -581,7 +625,7 @@ bool Tfrm_menu::showOrders(const QString &statement, bool argo)
         lbl_cf->clear();
         if (!q_op.isEmpty() && !q_op.asString(QStringLiteral("CodFisc")).trimmed().isEmpty())
             lbl_cf->setText(q_op.asString(QStringLiteral("CodFisc")));
-        pnl_tiposta->setVisible(!q_op.isEmpty());
     }
+    pnl_tiposta->setVisible(!q_op.isEmpty());
     return true;
 }

@@ -1,5 +1,7 @@
 #include "orders/orderrules.h"
 
+#include "orders/marks.h"
+
 #include <limits>
 
 namespace orders {
@@ -185,11 +187,11 @@ QString argoListsStatement(const QString &year)
 
 QStringList restrictionClauseLines(const QStringList &orderNumbers, const QString &column)
 {
+    // Only whole numbers are spliced: a line holding anything else never reaches the statement.
     QStringList numbers;
     for (const QString &line : orderNumbers) {
-        const QString n = line.trimmed();
-        if (!n.isEmpty())
-            numbers << n;
+        if (const std::optional<QString> n = wholeOrderNumber(line))
+            numbers << *n;
     }
     if (numbers.isEmpty())
         return {};

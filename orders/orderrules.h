@@ -57,7 +57,8 @@ inline constexpr auto kArgoOrderNumber = "mandati.NMandato";
 
 // The lines of the restriction clause for the order numbers of a keep-list: "AND (", then
 // "(<column>=" + n + ") OR " for every number but the last and "(<column>=" + n + ")) " for the
-// last. Blank memo lines are skipped; no number gives no lines at all.
+// last. Only lines holding a whole number are taken (blanks around it dropped); blank lines
+// and any other text are skipped, and no number gives no lines at all.
 QStringList restrictionClauseLines(const QStringList &orderNumbers, const QString &column);
 // The text of a line list as spliced into a statement: its lines separated by CR LF.
 QString memoText(const QStringList &lines);

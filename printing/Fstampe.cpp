@@ -420,11 +420,11 @@ void Tfrm_stampe::FormClose()
     // 2. After a cumulated print the orders of the list come back, without those printed.
     if (request.lbl_cumulo == QLatin1String("S")) {
         frm_menu->dbg_op->show();
-        if (frm_menu->cmb_connect->currentText() != QLatin1String("Argo"))
-            frm_menu->dbg_distCellClick();
-        else
-            frm_menu->sbt_mand_argoClick();
+        frm_menu->reloadOrders();
     }
+    // 3. An exclusion whose kept orders went to the printer is over.
+    if (request.lbl_stampato == QLatin1String("S") && !frm_menu->lbl_escludi->isHidden())
+        frm_menu->lbl_attdisClick();
     // 4-5.
     request.lbl_cumulo.clear();
     request.lbl_stampato.clear();

@@ -13,6 +13,7 @@
 #include "core/printrequest.h"
 #include "data/datasetmodel.h"
 #include "orders/accounting.h"
+#include "orders/ordersmodel.h"
 #include "tests/support/contrast.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
@@ -147,6 +148,62 @@ private:
     {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
         return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
+    // The row of an order in the orders grid; -1 when it is not loaded.
+    int orderRow(const QString &number) const { return m_install.orderNumbers().indexOf(number); }
+
+    // Ticks or unticks an order as a user does: a click on its row, or the space bar on it.
+    void clickOrder(const QString &number)
+    {
+        const int row = orderRow(number);
+        QVERIFY2(row >= 0, qPrintable(number));
+        QTableView *grid = frm_menu->dbg_op;
+        grid->scrollTo(grid->model()->index(row, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 2)).center());
+    }
+    void spaceOnOrder(const QString &number)
+    {
+        const int row = orderRow(number);
+        QVERIFY2(row >= 0, qPrintable(number));
+        QTableView *grid = frm_menu->dbg_op;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(row, 1));
+        QTest::keyClick(grid, Qt::Key_Space);
+    }
+    // The orders whose tick box is ticked; empty when the grid shows no tick boxes.
+    QStringList tickedOrders() const
+    {
+        QStringList ticked;
+        QAbstractItemModel *model = frm_menu->dbg_op->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                ticked << m_install.orderNumbers().at(row);
+        }
+        return ticked;
+    }
+    static bool anyTickBox()
+    {
+        QAbstractItemModel *model = frm_menu->dbg_op->model();
+        return model->rowCount() > 0 && model->index(0, 0).data(Qt::CheckStateRole).isValid();
+    }
+    static bool printButtonsEnabled()
+    {
+        return frm_menu->bbt_a4->isEnabled() && frm_menu->bbt_2->isEnabled()
+               && frm_menu->bbt_3->isEnabled();
+    }
+    static bool printButtonsDisabled()
+    {
+        return !frm_menu->bbt_a4->isEnabled() && !frm_menu->bbt_2->isEnabled()
+               && !frm_menu->bbt_3->isEnabled();
+    }
+    static QStringList genericFields()
+    {
+        return {frm_menu->edt_cc->text(),   frm_menu->edt_importo->text(),
+                frm_menu->edt_dest->text(), frm_menu->edt_causale->text(),
+                frm_menu->edt_mitt->text(), frm_menu->edt_via->text(),
+                frm_menu->edt_cap->text(),  frm_menu->edt_citta->text()};
     }
 
 private slots:
@@ -1499,6 +1556,345 @@ private slots:
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(next->hasFocus());
+    }
+
+    // --- Exclusion, cumulation and saved reasons -------------------------------------------
+
+    void exclusionStartsFromTheFaultyOrdersAndKeepsTheRest()
+    {
+        REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
+        START({});
+        QVERIFY(m_install.clickList(2)); // orders 13-19; 15, 16 and 17 without an account
+        m_prompter->clear();
+        SentLog sent(pgLog);
+        QPushButton *link = frm_menu->lbl_attdis;
+        QVERIFY(link->isVisible());
+        QCOMPARE(link->text(), QStringLiteral("Escludi alcuni mandati"));
+        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(link->font().underline() || link->styleSheet().contains(QStringLiteral("underline")));
+        QVERIFY(!anyTickBox());
+
+        // Switched on from the keyboard.
+        link->setFocus();
+        QTest::keyClick(link, Qt::Key_Space);
+        QCOMPARE(link->text(), QStringLiteral("Disattiva esclusione"));
+        QVERIFY(frm_menu->ckb_esc_ord->isVisible());
+        QVERIFY(frm_menu->bbt_escludi->isVisible());
+        QVERIFY(!frm_menu->bbt_cumula->isVisible());
+        QVERIFY(!frm_menu->lbl_tot->isVisible());
+        QVERIFY(!frm_menu->lbl_detot->isVisible());
+        QVERIFY(printButtonsDisabled());
+        for (QWidget *w : {static_cast<QWidget *>(frm_menu->dbg_dist), frm_menu->p_base,
+                           static_cast<QWidget *>(frm_menu->rdb_cumno),
+                           static_cast<QWidget *>(frm_menu->rdb_cumsi)})
+            QVERIFY(!w->isEnabled());
+        // The faulty orders start out ticked; each tick box is named by its order.
+        QCOMPARE(tickedOrders(), QStringList({"15", "16", "17"}));
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(frm_menu->dbg_op);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface *cell = table->tableInterface()->cellAt(orderRow("16"), 0);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Mandato 16"));
+        QVERIFY(cell->state().checkable);
+        QVERIFY(cell->state().checked);
+
+        // 17 unticked by the space bar, 19 ticked by the mouse.
+        spaceOnOrder("17");
+        clickOrder("19");
+        QCOMPARE(tickedOrders(), QStringList({"15", "16", "19"}));
+        QCOMPARE(m_install.markedOrders(), QStringList({"15", "16", "19"}));
+
+        frm_menu->bbt_escludi->click();
+        QCOMPARE(frm_menu->memo_noesc, QStringList({"13", "14", "17", "18"}));
+        QVERIFY2(sent.contains(sissiOrders(
+                     2, QStringLiteral("AND (\r\n(tb_cnt_ord_pag.fi_pag_num=13) OR \r\n"
+                                       "(tb_cnt_ord_pag.fi_pag_num=14) OR \r\n"
+                                       "(tb_cnt_ord_pag.fi_pag_num=17) OR \r\n"
+                                       "(tb_cnt_ord_pag.fi_pag_num=18)) "))),
+                 qPrintable(sent.sinceMark().left(3000)));
+        QCOMPARE(m_install.orderNumbers(), QStringList({"13", "14", "17", "18"}));
+        // 17 is still faulty: reported and marked again, printed without its account.
+        QCOMPARE(m_prompter->texts(), QStringList{faultyMessage(QStringLiteral("17"))});
+        QCOMPARE(m_install.markedOrders(), QStringList{"17"});
+        QVERIFY(!anyTickBox());
+        QVERIFY(!frm_menu->bbt_escludi->isVisible());
+        QVERIFY(!frm_menu->ckb_esc_ord->isVisible());
+        QVERIFY(printButtonsEnabled());
+        QVERIFY(!frm_menu->lbl_escludi->isHidden());
+        QCOMPARE(frm_menu->lbl_escludi->text(),
+                 QStringLiteral("Attenzione è attiva l'esclusione sul pannello \"DAZEROZIZA "
+                                "ORDINARI\". Per procedere bisogna disattivarla!"));
+        QVERIFY(!frm_menu->dbg_dist->isEnabled());
+        QVERIFY(!frm_menu->p_base->isEnabled());
+        // The user stays on the orders page.
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_eledist);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+
+        // Switched off: every order again, and the rest as before.
+        m_prompter->clear();
+        sent.mark();
+        link->click();
+        QCOMPARE(link->text(), QStringLiteral("Escludi alcuni mandati"));
+        QVERIFY(sent.contains(sissiOrders(2)));
+        QCOMPARE(m_install.orderNumbers(), QStringList({"13", "14", "15", "16", "17", "18", "19"}));
+        QCOMPARE(m_install.markedOrders(), QStringList({"15", "16", "17"}));
+        QVERIFY(frm_menu->memo_noesc.isEmpty());
+        QVERIFY(frm_menu->lbl_escludi->isHidden());
+        QVERIFY(frm_menu->lbl_tot->isVisible());
+        QVERIFY(frm_menu->dbg_dist->isEnabled());
+        QVERIFY(frm_menu->p_base->isEnabled());
+        QVERIFY(printButtonsEnabled());
+        // The reloaded list has faulty accounts: no cumulation.
+        QVERIFY(!frm_menu->rdb_cumsi->isEnabled());
+        QVERIFY(!frm_menu->rdb_cumno->isEnabled());
+    }
+
+    void exclusionOfEveryOrderOrOfNone()
+    {
+        START({});
+        QVERIFY(m_install.clickList(3)); // orders 21-25, none faulty
+        frm_menu->lbl_attdis->click();
+        QCOMPARE(tickedOrders(), QStringList());
+        m_prompter->clear();
+        QTest::mouseClick(frm_menu->ckb_esc_ord, Qt::LeftButton, {},
+                          frm_menu->ckb_esc_ord->rect().center());
+        QCOMPARE(tickedOrders(), QStringList({"21", "22", "23", "24", "25"}));
+        frm_menu->bbt_escludi->click();
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("ERRORE, tutti i mandati risultano esclusi!")});
+        QCOMPARE(m_prompter->boxes().last().kind, core::Prompter::Kind::Warning);
+        QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Disattiva esclusione"));
+        QVERIFY(frm_menu->bbt_escludi->isVisible());
+        QVERIFY(frm_menu->lbl_escludi->isHidden());
+        QCOMPARE(m_install.orderNumbers().size(), 5);
+
+        frm_menu->ckb_esc_ord->setChecked(false);
+        QCOMPARE(tickedOrders(), QStringList());
+        frm_menu->bbt_escludi->click();
+        QCOMPARE(m_prompter->texts().last(),
+                 QStringLiteral("Nessun mandato da escludere selezionato!"));
+        QVERIFY(frm_menu->memo_noesc.isEmpty());
+        QVERIFY(frm_menu->bbt_escludi->isVisible());
+        QVERIFY(printButtonsDisabled());
+        QVERIFY(anyTickBox());
+    }
+
+    void argoExclusionOverTheWholeYear()
+    {
+        REQUIRE_SERVICE(trace, "CORVALLO_TEST_ARGO_TRACE");
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+        frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+        QVERIFY(frm_menu->bbt_filtriClick());
+        frm_menu->cmb_dist->setCurrentIndex(0); // no list chosen: every order of the year
+        frm_menu->sbt_mand_argoClick();
+        const QStringList all = m_install.orderNumbers();
+        QVERIFY(all.size() > 30);
+        // The print-mode strip is offered for ARGO as for SISSI/AXIOS.
+        QVERIFY(frm_menu->pnl_tiposta->isVisible());
+        QVERIFY(frm_menu->lbl_attdis->isVisible());
+        QVERIFY(frm_menu->rdb_cumsi->isVisible());
+
+        frm_menu->lbl_attdis->click();
+        const QStringList ticked = tickedOrders();
+        for (const QString &number : {all.at(0), all.at(1)}) {
+            if (!ticked.contains(number))
+                clickOrder(number);
+        }
+        SentLog sent(trace);
+        m_prompter->clear();
+        frm_menu->bbt_escludi->click();
+        QStringList kept = all;
+        for (const QString &number : tickedOrders() + QStringList{all.at(0), all.at(1)})
+            kept.removeAll(number);
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(!m_install.orderNumbers().contains(all.at(0)));
+        QVERIFY(!m_install.orderNumbers().contains(all.at(1)));
+        QCOMPARE(m_install.orderNumbers(), frm_menu->memo_noesc);
+        QVERIFY2(sent.contains(QStringLiteral("AND (\r\n(mandati.NMandato=%1) OR \r\n")
+                                   .arg(frm_menu->memo_noesc.first())),
+                 qPrintable(sent.sinceMark().left(2000)));
+        QVERIFY(sent.contains(QStringLiteral("(mandati.NMandato=%1)) ").arg(frm_menu->memo_noesc.last())));
+        QVERIFY(!frm_menu->lbl_escludi->isHidden());
+
+        frm_menu->lbl_attdis->click();
+        QCOMPARE(m_install.orderNumbers(), all);
+    }
+
+    void cumulationRefusals_data()
+    {
+        QTest::addColumn<QStringList>("ticks");
+        QTest::addColumn<QString>("deduction");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("fieldsEmpty");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("no reason") << QStringList{"21", "22"} << "" << ""
+                                   << "Causale non ancora indicata!!" << false << "";
+        QTest::newRow("one order") << QStringList{"21"} << "" << "Mensa"
+                                   << "Per effettuare un cumulo bisogna selezionare almeno due mandati!"
+                                   << false << "120";
+        QTest::newRow("different accounts")
+            << QStringList{"21", "25"} << "" << "Mensa"
+            << "I conti correnti selezionati non sono tutti uguali... Cumulo non effettuabile!!!"
+            << true << "";
+        QTest::newRow("a sum of zero") << QStringList{"24"} << "" << "Mensa"
+                                       << "Nessun mandato selezionato!" << false << "";
+        QTest::newRow("a negative sum")
+            << QStringList{"23", "24"} << "1,50" << "Mensa"
+            << "Il totale dei mandati selezionati è negativo (-2,55): la somma sottratta supera "
+               "gli importi e nessun bollettino può riportarlo. Cumulo non effettuabile!!!"
+            << false << "";
+    }
+    void cumulationRefusals()
+    {
+        QFETCH(QStringList, ticks);
+        QFETCH(QString, deduction);
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        QFETCH(bool, fieldsEmpty);
+        QFETCH(QString, amount);
+        START({});
+        frm_menu->edt_meno->setText(deduction);
+        QVERIFY(m_install.clickList(3));
+        QTest::mouseClick(frm_menu->rdb_cumsi, Qt::LeftButton, {},
+                          frm_menu->rdb_cumsi->rect().center());
+        QVERIFY(frm_menu->rdb_cumsi->isChecked());
+        QVERIFY(frm_menu->pnl_cumulo->isVisible());
+        QVERIFY(frm_menu->bbt_cumula->isVisible());
+        QVERIFY(printButtonsDisabled());
+        QVERIFY(anyTickBox());
+        for (const QString &number : ticks)
+            clickOrder(number);
+        QCOMPARE(tickedOrders(), ticks);
+        frm_menu->edt_caus_cum->setEditText(reason);
+        m_prompter->clear();
+        frm_menu->bbt_cumula->click();
+        QCOMPARE(m_prompter->texts(), QStringList{message});
+        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Warning);
+        QVERIFY(printButtonsDisabled());
+        QVERIFY(frm_menu->rdb_cumsi->isChecked());
+        QCOMPARE(frm_menu->edt_importo->text(), amount);
+        if (fieldsEmpty)
+            QCOMPARE(genericFields(), QStringList(8, QString()));
+        // While the cumulation is chosen the user stays on the page; "Singolo" ends it.
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+        frm_menu->rdb_cumno->click();
+        QVERIFY(!anyTickBox());
+        QCOMPARE(m_install.markedOrders(), QStringList());
+        QVERIFY(!frm_menu->pnl_cumulo->isVisible());
+        QCOMPARE(frm_menu->edt_caus_cum->currentText(), QString());
+        QVERIFY(printButtonsEnabled());
+        QVERIFY(frm_menu->lbl_tot->isVisible());
+    }
+
+    void cumulationFillsTheGenericFields()
+    {
+        START({});
+        QVERIFY(m_install.clickList(3));
+        frm_menu->rdb_cumsi->setFocus();
+        QTest::keyClick(frm_menu->rdb_cumsi, Qt::Key_Space);
+        QVERIFY(frm_menu->rdb_cumsi->isChecked());
+        clickOrder("21");
+        spaceOnOrder("22");
+        clickOrder("23");
+        QTest::keyClicks(frm_menu->edt_caus_cum, QStringLiteral("Contributo mensa"));
+        m_prompter->clear();
+        frm_menu->bbt_cumula->setFocus();
+        QTest::keyClick(frm_menu->bbt_cumula, Qt::Key_Space);
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Cumulo effettuato correttamente!\rTOTALE CUMULO  === "
+                                            "155,95 ===\r\rCLICCARE SU OK E POI STAMPARE IL "
+                                            "BOLLETTINO!")});
+        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Information);
+        const QString reason = QStringLiteral("Contributo mensa (Mandati:21 - 22 - 23)");
+        QCOMPARE(frm_menu->edt_caus_cum->currentText(), reason);
+        const QString creditor = dm->q_op.valueAt(orderRow("23"), dm->q_op.fieldIndex(QStringLiteral("Creditore"))).toString();
+        QVERIFY(!creditor.isEmpty());
+        core::EnteRecord school;
+        QVERIFY(core::readEnte(*dm, &school));
+        dm->t_ente.close();
+        QCOMPARE(genericFields(),
+                 QStringList({"12345678", "155,95", creditor, reason, school[0].value_or(QString()),
+                              school[1].value_or(QString()), school[3].value_or(QString()),
+                              school[2].value_or(QString())}));
+        QVERIFY(!frm_menu->edt_mitt->text().isEmpty());
+        QCOMPARE(frm_menu->memo_nocum, QStringList({"24", "25"}));
+        QVERIFY(printButtonsEnabled());
+    }
+
+    void savedReasonsRoundTrip()
+    {
+        Install install;
+        const QByteArray before = "Mensa\r\nGita a Caserta \xe8 bella\r\n";
+        install.reasons = before;
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        frm_menu->rdb_cumsi->click();
+        QComboBox *box = frm_menu->edt_caus_cum;
+        QCOMPARE(Installation::items(box), QStringList({"Mensa", "Gita a Caserta è bella"}));
+        QVERIFY(!frm_menu->sbt_agg->isVisible());
+        QVERIFY(!frm_menu->sbt_delcaus->isVisible());
+        QCOMPARE(frm_menu->sbt_agg->toolTip(), QStringLiteral("Salva causale nell'elenco"));
+        QCOMPARE(frm_menu->sbt_delcaus->toolTip(), QStringLiteral("Elimina causale dall'elenco"));
+
+        // A picked reason offers its deletion, a typed one its saving.
+        box->setCurrentIndex(1);
+        QVERIFY(frm_menu->sbt_delcaus->isVisible());
+        QVERIFY(!frm_menu->sbt_agg->isVisible());
+        box->lineEdit()->clear();
+        box->lineEdit()->insert(QStringLiteral("Quota assicurazione è annuale"));
+        QVERIFY(frm_menu->sbt_agg->isVisible());
+        QVERIFY(!frm_menu->sbt_delcaus->isVisible());
+        frm_menu->sbt_agg->click();
+        QVERIFY(!frm_menu->sbt_agg->isVisible());
+        const QByteArray saved = before + "Quota assicurazione \xe8 annuale\r\n";
+        QCOMPARE(readAll(m_install.paths().reasonsFile()), saved);
+
+        box->setCurrentIndex(0);
+        QVERIFY(frm_menu->sbt_delcaus->isVisible());
+        frm_menu->sbt_delcaus->click();
+        QCOMPARE(box->currentText(), QString());
+        QVERIFY(!frm_menu->sbt_agg->isVisible());
+        QVERIFY(!frm_menu->sbt_delcaus->isVisible());
+        QCOMPARE(readAll(m_install.paths().reasonsFile()),
+                 QByteArray("Gita a Caserta \xe8 bella\r\nQuota assicurazione \xe8 annuale\r\n"));
+
+        // A letter the file cannot hold is refused, and nothing is written.
+        m_prompter->clear();
+        const QByteArray kept = readAll(m_install.paths().reasonsFile());
+        box->lineEdit()->insert(QStringLiteral("Gita a Łódź"));
+        frm_menu->sbt_agg->click();
+        QCOMPARE(m_prompter->texts().size(), 1);
+        QVERIFY2(m_prompter->texts().first().contains(QStringLiteral("Ł")),
+                 qPrintable(m_prompter->texts().first()));
+        QCOMPARE(readAll(m_install.paths().reasonsFile()), kept);
+        QCOMPARE(Installation::items(box).size(), 2);
+
+        // What the next start reads.
+        QCOMPARE(core::loadReasons(m_install.paths().reasonsFile()),
+                 QStringList({"Gita a Caserta è bella", "Quota assicurazione è annuale"}));
+    }
+
+    void deductionSwitchedOffSubtractsNothing()
+    {
+        REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
+        START({});
+        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        frm_menu->sbt_meno->click();
+        QCOMPARE(frm_menu->sbt_meno->text(), QStringLiteral("Disattiva possibilità di sottrarre Euro"));
+        frm_menu->edt_meno->setText(QStringLiteral("1,50"));
+        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        frm_menu->sbt_meno->click();
+        QCOMPARE(frm_menu->sbt_meno->text(), QStringLiteral("Attiva possibilità di sottrarre Euro"));
+        QCOMPARE(frm_menu->edt_meno->text(), QString());
+        SentLog sent(pgLog);
+        QVERIFY(m_install.clickList(3));
+        QVERIFY(sent.contains(sissiOrders(3)));
+        QVERIFY(!sent.contains(QStringLiteral("fdc_pag_imp-(")));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "data/sqlguard.h"
 #include "orders/accounting.h"
+#include "orders/marks.h"
 #include "orders/orderrules.h"
 
 #include <QtTest>
@@ -191,6 +192,10 @@ private slots:
             << QStringList{"AND (", "(tb_cnt_ord_pag.fi_pag_num=8) OR ",
                            "(tb_cnt_ord_pag.fi_pag_num=9)) "}
             << "AND (\r\n(tb_cnt_ord_pag.fi_pag_num=8) OR \r\n(tb_cnt_ord_pag.fi_pag_num=9)) ";
+        QTest::newRow("text that is not a whole number never reaches the statement")
+            << QStringList{"12", "1) OR (1=1", "7a", "3.5", "0012"} << QString(orders::kArgoOrderNumber)
+            << QStringList{"AND (", "(mandati.NMandato=12) OR ", "(mandati.NMandato=12)) "}
+            << "AND (\r\n(mandati.NMandato=12) OR \r\n(mandati.NMandato=12)) ";
         QTest::newRow("only blank lines give no clause")
             << QStringList{"", " "} << QString(orders::kArgoOrderNumber) << QStringList() << "";
         QTest::newRow("empty memo gives no clause")
@@ -576,6 +581,200 @@ private slots:
                       {2, QStringLiteral("-0.0049"), QStringLiteral("1")}});
         QCOMPARE(orders::checkOrders(rows, orders::AccountSource::AccountField).totalCents,
                  qint64(-1)); // -0.0099 rounds half away from zero to -0.01
+    }
+
+    // --- Exclusion and cumulation ---------------------------------------------------------
+
+    void wholeOrderNumber_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("number"); // "-" for none
+        QTest::newRow("integer column") << QVariant(qint64(21)) << "21";
+        QTest::newRow("int") << QVariant(7) << "7";
+        QTest::newRow("integral decimal") << QVariant(12.0) << "12";
+        QTest::newRow("digits with blanks and leading zeros") << QVariant(" 0015 ") << "15";
+        QTest::newRow("fraction") << QVariant(12.5) << "-";
+        QTest::newRow("null") << QVariant() << "-";
+        QTest::newRow("blank") << QVariant("  ") << "-";
+        QTest::newRow("letters") << QVariant("12a") << "-";
+        QTest::newRow("statement text") << QVariant("1) OR (1=1") << "-";
+        QTest::newRow("sign") << QVariant("-3") << "-";
+        QTest::newRow("too many digits") << QVariant("1234567890123456789") << "-";
+    }
+    void wholeOrderNumber()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, number);
+        const std::optional<QString> got = orders::wholeOrderNumber(value);
+        QCOMPARE(got.value_or(QStringLiteral("-")), number);
+    }
+
+    void confirmExclusion_data()
+    {
+        QTest::addColumn<QVariantList>("numbers");
+        QTest::addColumn<QList<bool>>("marks");
+        QTest::addColumn<QStringList>("keep");
+        QTest::addColumn<QString>("refusal");
+        const QVariantList five{21, 22, 23, 24, 25};
+        QTest::newRow("two left out, three kept in row order")
+            << five << QList<bool>{false, true, false, true, false}
+            << QStringList{"21", "23", "25"} << QString();
+        QTest::newRow("every order left out")
+            << five << QList<bool>{true, true, true, true, true} << QStringList()
+            << QStringLiteral("ERRORE, tutti i mandati risultano esclusi!");
+        QTest::newRow("none left out")
+            << five << QList<bool>{false, false, false, false, false} << QStringList()
+            << QStringLiteral("Nessun mandato da escludere selezionato!");
+        QTest::newRow("a kept order without a whole number cannot be named")
+            << QVariantList{21, QStringLiteral("22) OR (1=1"), 23}
+            << QList<bool>{true, false, false} << QStringList()
+            << QStringLiteral("Il mandato della riga 2 non ha un numero intero: esclusione non "
+                              "effettuabile!");
+        QTest::newRow("a left-out order needs no number")
+            << QVariantList{QVariant(), 22} << QList<bool>{true, false} << QStringList{"22"}
+            << QString();
+    }
+    void confirmExclusion()
+    {
+        QFETCH(QVariantList, numbers);
+        QFETCH(QList<bool>, marks);
+        QFETCH(QStringList, keep);
+        QFETCH(QString, refusal);
+        QList<orders::OrderMark> rows;
+        for (int i = 0; i < numbers.size(); ++i) {
+            orders::OrderMark row;
+            row.number = numbers[i];
+            row.marked = marks[i];
+            rows << row;
+        }
+        const orders::ExclusionOutcome out = orders::confirmExclusion(rows);
+        QCOMPARE(out.keep, keep);
+        QCOMPARE(out.refusal, refusal);
+    }
+
+    void cumulate_data()
+    {
+        // Rows: number, account field, notes, creditor, cents (-1: null), marked.
+        QTest::addColumn<QVariantList>("rows");
+        QTest::addColumn<bool>("notes");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("emptyFields");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("creditor");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QStringList>("notCumulated");
+        const auto row = [](QVariant n, QVariant account, QVariant notes, QString creditor,
+                            qint64 cents, bool marked) {
+            return QVariant(QVariantList{n, account, notes, creditor, cents, marked});
+        };
+        const QVariantList list3{
+            row(21, "12345678", "Refezione", "Comune", 12000, true),
+            row(22, " 12345678 ", QVariant(), "Comune", 3550, true),
+            row(23, "12345678", QVariant(), "Comune bis", 45, true),
+            row(24, "12345678", QVariant(), "Comune", 0, false),
+            row(25, "33445566", QVariant(), "Coop", 98000, false)};
+        QTest::newRow("three orders into one account, in row order")
+            << list3 << false << QString() << false << "12345678" << "Comune bis" << "155,95"
+            << QStringList{"21", "22", "23"} << QStringList{"24", "25"};
+        QTest::newRow("accounts from the payment notes")
+            << QVariantList{row(1, QVariant(), "c/c 87654321 saldo", "Viaggi", 88000, true),
+                            row(2, "11111111", "versamento su 87654321", "Viaggi", 12000, true)}
+            << true << QString() << false << "87654321" << "Viaggi" << "1000"
+            << QStringList{"1", "2"} << QStringList();
+        QTest::newRow("an order without an account keeps the one before")
+            << QVariantList{row(1, "12345678", QVariant(), "A", 1000, true),
+                            row(2, "   ", QVariant(), "B", 1050, true)}
+            << false << QString() << false << "12345678" << "B" << "20,5"
+            << QStringList{"1", "2"} << QStringList();
+        QTest::newRow("one order only")
+            << QVariantList{row(21, "12345678", QVariant(), "A", 12000, true),
+                            row(22, "12345678", QVariant(), "A", 3550, false)}
+            << false
+            << QStringLiteral("Per effettuare un cumulo bisogna selezionare almeno due mandati!")
+            << false << "12345678" << "A" << "120" << QStringList{"21"} << QStringList{"22"};
+        QTest::newRow("different accounts empty the fields")
+            << QVariantList{row(21, "12345678", QVariant(), "A", 12000, true),
+                            row(25, "33445566", QVariant(), "B", 98000, true)}
+            << false
+            << QStringLiteral("I conti correnti selezionati non sono tutti uguali... Cumulo non "
+                              "effettuabile!!!")
+            << true << "33445566" << "B" << "1100" << QStringList{"21", "25"} << QStringList();
+        QTest::newRow("a sum of zero, with several orders")
+            << QVariantList{row(24, "12345678", QVariant(), "A", 0, true),
+                            row(26, "12345678", QVariant(), "A", -1, true)}
+            << false << QStringLiteral("Nessun mandato selezionato!") << false << "12345678"
+            << "A" << "" << QStringList{"24", "26"} << QStringList();
+        QTest::newRow("nothing ticked")
+            << QVariantList{row(24, "12345678", QVariant(), "A", 500, false)} << false
+            << QStringLiteral("Nessun mandato selezionato!") << false << "" << "" << ""
+            << QStringList() << QStringList{"24"};
+        QTest::newRow("a negative sum (deduction larger than the amounts) is refused")
+            << QVariantList{row(23, "12345678", QVariant(), "A", 45 - 150, true),
+                            row(24, "12345678", QVariant(), "A", -150, true)}
+            << false
+            << QStringLiteral("Il totale dei mandati selezionati è negativo (-2,55): la somma "
+                              "sottratta supera gli importi e nessun bollettino può riportarlo. "
+                              "Cumulo non effettuabile!!!")
+            << false << "12345678" << "A" << "" << QStringList{"23", "24"} << QStringList();
+        QTest::newRow("an unticked order without a whole number cannot be kept")
+            << QVariantList{row(1, "12345678", QVariant(), "A", 100, true),
+                            row(2, "12345678", QVariant(), "A", 100, true),
+                            row("x3", "12345678", QVariant(), "A", 100, false)}
+            << false
+            << QStringLiteral("Il mandato della riga 3 non ha un numero intero: cumulo non "
+                              "effettuabile!!!")
+            << false << "" << "" << "" << QStringList{"1", "2"} << QStringList();
+    }
+    void cumulate()
+    {
+        QFETCH(QVariantList, rows);
+        QFETCH(bool, notes);
+        QFETCH(QString, refusal);
+        QFETCH(bool, emptyFields);
+        QFETCH(QString, account);
+        QFETCH(QString, creditor);
+        QFETCH(QString, amount);
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, notCumulated);
+        QList<orders::OrderMark> marks;
+        for (const QVariant &r : rows) {
+            const QVariantList v = r.toList();
+            orders::OrderMark m;
+            m.number = v[0];
+            m.account = v[1];
+            m.notes = v[2];
+            m.creditor = v[3].toString();
+            if (v[4].toLongLong() != -1)
+                m.cents = v[4].toLongLong();
+            m.marked = v[5].toBool();
+            marks << m;
+        }
+        const orders::CumulationOutcome out = orders::cumulate(
+            marks, notes ? orders::AccountSource::Notes : orders::AccountSource::AccountField);
+        QCOMPARE(out.refusal, refusal);
+        QCOMPARE(out.emptyFields, emptyFields);
+        if (out.refusal.isEmpty() || !out.refusal.startsWith(QStringLiteral("Il mandato della"))) {
+            QCOMPARE(out.account, account);
+            QCOMPARE(out.creditor, creditor);
+            QCOMPARE(out.amount, amount);
+            QCOMPARE(out.numbers, numbers);
+        }
+        QCOMPARE(out.notCumulated, notCumulated);
+    }
+
+    void cumulatedSlipTexts()
+    {
+        QCOMPARE(orders::cumulatedReason(QStringLiteral("Mensa febbraio"), {"21", "22", "23"}),
+                 QStringLiteral("Mensa febbraio (Mandati:21 - 22 - 23)"));
+        QCOMPARE(orders::cumulationDoneMessage(QStringLiteral("155,95")),
+                 QStringLiteral("Cumulo effettuato correttamente!\rTOTALE CUMULO  === 155,95 "
+                                "===\r\rCLICCARE SU OK E POI STAMPARE IL BOLLETTINO!"));
+        const QList<QPair<qint64, QString>> amounts{
+            {15595, "155,95"}, {15550, "155,5"}, {15000, "150"}, {5, "0,05"},
+            {100000000, "1000000"}, {10, "0,1"}};
+        for (const auto &[cents, text] : amounts)
+            QCOMPARE(orders::centsToShortCommaText(cents), text);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "core/preffiles.h"
 #include "core/printrequest.h"
 #include "core/startup.h"
+#include "orders/ordersmodel.h"
 #include "printing/Fstampe.h"
 #include "printing/Fstampe2.h"
 #include "printing/printjob.h"
@@ -110,6 +111,34 @@ private:
         frm_menu->edt_via->setText(QStringLiteral("Via Napoli, 3"));
         frm_menu->edt_cap->setText(QStringLiteral("82100"));
         frm_menu->edt_citta->setText(QStringLiteral("Benevento"));
+    }
+
+    // A confirmed cumulation of orders of the loaded list, ticked by the program's own hooks.
+    void cumulate(const QStringList &numbers, const QString &reason)
+    {
+        frm_menu->rdb_cumsi->click();
+        QVERIFY(frm_menu->rdb_cumsi->isChecked());
+        const QStringList loaded = m_install.orderNumbers();
+        for (const QString &number : numbers) {
+            QVERIFY(loaded.contains(number));
+            frm_menu->opModel->setMarked(int(loaded.indexOf(number)), true);
+        }
+        frm_menu->edt_caus_cum->setEditText(reason);
+        m_prompter->clear();
+        frm_menu->bbt_cumula->click();
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Information);
+        QVERIFY(frm_menu->bbt_2->isEnabled());
+        m_prompter->clear();
+    }
+
+    // The words of every printed page run together, blanks left out.
+    QString printedRunTogether() const
+    {
+        QString all;
+        for (const PdfPage &page : printedPages())
+            all += page.texts().join(QString());
+        return all;
     }
 
 private slots:
@@ -559,16 +588,16 @@ private slots:
         install.preferences = preferences();
         START(install);
         QVERIFY(m_install.clickList(3));
-        frm_menu->rdb_cumsi->setChecked(true);
-        typeGenericSlip();
-        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_dist);
+        cumulate({QStringLiteral("21"), QStringLiteral("22")}, QStringLiteral("Mensa"));
+        const QString payer = frm_menu->edt_mitt->text();
+        QVERIFY(!payer.isEmpty());
         m_prompter->clear();
         openAndPrint(frm_menu->bbt_2, [&] {
             frm_stampe->rdb_cms->setChecked(true);
             frm_stampe->edt_top->setText(QStringLiteral("1-2"));
             frm_stampe->sbt_mandati->click();
             QVERIFY(frm_stampe->isVisible());
-            QCOMPARE(frm_menu->edt_mitt->text(), QStringLiteral("Rossi Mario"));
+            QCOMPARE(frm_menu->edt_mitt->text(), payer);
         }, false);
         QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("'1-2' non è un numero valido!")});
     }
@@ -905,6 +934,120 @@ private slots:
         QVERIFY(!printing::numberFromText(QString()));
         QCOMPARE(printing::slipCount(QString()), std::optional<int>(1));
         QVERIFY(!printing::slipCount(QStringLiteral("0")));
+    }
+
+    // --- Exclusion and cumulation ----------------------------------------------------------------
+
+    void cumulatedSlipInEveryLayout_data()
+    {
+        QTest::addColumn<bool>("argo");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("plainPaper");
+        QTest::newRow("SISSI, two sections") << false << "bbt_2" << false;
+        QTest::newRow("SISSI, three sections") << false << "bbt_3" << false;
+        QTest::newRow("ARGO, A4 plain paper") << true << "bbt_a4" << true;
+    }
+    void cumulatedSlipInEveryLayout()
+    {
+        QFETCH(bool, argo);
+        QFETCH(QString, button);
+        QFETCH(bool, plainPaper);
+        const QString log = qEnvironmentVariable(argo ? "CORVALLO_TEST_ARGO_TRACE" : "CORVALLO_TEST_PG_LOG");
+        if (log.isEmpty())
+            QSKIP("needs the statement log of the services (scripts/test)");
+        Install install;
+        install.preferences = preferences();
+        if (argo)
+            install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        if (argo) {
+            frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+            frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+            QVERIFY(frm_menu->bbt_filtriClick());
+            const int index = frm_menu->cmb_dist->findText(QStringLiteral("3"));
+            frm_menu->cmb_dist->setCurrentIndex(index);
+            emit frm_menu->cmb_dist->activated(index);
+        }
+        else {
+            QVERIFY(m_install.clickList(3));
+        }
+        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
+        // 120,00 + 35,50 + 0,45 into account 12345678.
+        cumulate({QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23")},
+                 QStringLiteral("Contributo mensa"));
+        QCOMPARE(frm_menu->edt_importo->text(), QStringLiteral("155,95"));
+        const QString payer = frm_menu->edt_mitt->text();
+        QVERIFY(!payer.isEmpty());
+
+        SentLog sent(log);
+        bool offered = false;
+        openAndPrint(frm_menu->findChild<QPushButton *>(button), [&] {
+            if (plainPaper)
+                frm_stampe->rdb_provasi->setChecked(true);
+            offered = frm_stampe->pnl_posiz->isVisible();
+        });
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(offered, button == QLatin1String("bbt_a4"));
+        const QList<PdfPage> pages = printedPages();
+        QCOMPARE(pages.size(), 1);
+        const QString all = printedRunTogether();
+        QVERIFY2(all.contains(QStringLiteral("centocinquantacinque/95")), qPrintable(all.left(800)));
+        QVERIFY2(all.contains(QStringLiteral("Contributomensa(Mandati:21-22-23)")),
+                 qPrintable(all.left(800)));
+        QVERIFY(all.contains(QStringLiteral("12345678")));
+        QVERIFY(all.contains(payer.section(u' ', 0, 0)));
+        // The amount in figures: 155 euros and 95 cents in the boxes.
+        QVERIFY2(all.contains(QStringLiteral("15595")) || all.contains(QStringLiteral("155,95")),
+                 qPrintable(all.left(800)));
+        // Only the driving row: none of the other orders' accounts.
+        QVERIFY(!all.contains(QStringLiteral("33445566")));
+
+        // Afterwards the grid holds the orders that did not go into the slip.
+        QCOMPARE(m_install.orderNumbers(), QStringList({"24", "25"}));
+        const QString column = argo ? QStringLiteral("mandati.NMandato")
+                                    : QStringLiteral("tb_cnt_ord_pag.fi_pag_num");
+        QVERIFY2(sent.contains(QStringLiteral("AND (\r\n(%1=24) OR \r\n(%1=25)) ").arg(column)),
+                 qPrintable(sent.sinceMark().left(2000)));
+        QVERIFY(frm_menu->rdb_cumno->isChecked());
+        QVERIFY(!frm_menu->pnl_cumulo->isVisibleTo(frm_menu));
+        QVERIFY(frm_menu->dbg_op->isVisibleTo(frm_menu));
+        QCOMPARE(printRequest().lbl_cumulo, QString());
+        QCOMPARE(printRequest().lbl_stampato, QString());
+    }
+
+    void cumulatedPrintClosedWithoutPrinting()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        cumulate({QStringLiteral("21"), QStringLiteral("22")}, QStringLiteral("Mensa"));
+        openAndPrint(frm_menu->bbt_3, {}, false);
+        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
+        QVERIFY(frm_menu->rdb_cumno->isChecked());
+        QCOMPARE(m_install.markedOrders(), QStringList());
+    }
+
+    void printOfTheKeptOrdersEndsTheExclusion()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        frm_menu->lbl_attdis->click();
+        frm_menu->opModel->setMarked(0, true); // 21
+        frm_menu->opModel->setMarked(1, true); // 22
+        frm_menu->bbt_escludi->click();
+        QCOMPARE(m_install.orderNumbers(), QStringList({"23", "24", "25"}));
+        openAndPrint(frm_menu->bbt_2);
+        QCOMPARE(printedPages().size(), 3);
+        const QString all = printedRunTogether();
+        QVERIFY(all.contains(QStringLiteral("33445566")));
+        // The window closed after the print: the exclusion is off and every order is back.
+        QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Escludi alcuni mandati"));
+        QVERIFY(frm_menu->lbl_escludi->isHidden());
+        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
+        QVERIFY(frm_menu->dbg_dist->isEnabled());
     }
 };
 

@@ -121,6 +121,10 @@ bool Installation::start(const Install &install)
         && !core::writeLines(paths().preferencesFile(), core::padPreferences(install.preferences),
                              &m_error))
         return false;
+    if (!install.reasons.isNull() && !writeAll(paths().reasonsFile(), install.reasons)) {
+        m_error = QStringLiteral("cannot write Causali.txt");
+        return false;
+    }
     frm_avvio->setDataRoot(root());
     if (!frm_avvio->prepareStart()) {
         m_error = QStringLiteral("the start-up action failed");

@@ -48,6 +48,7 @@ struct Install
     QString sissiPassword;                                        // empty: the right one
     bool credentials = true;
     QString localSql; // run on the local database once it is made, before the start
+    QByteArray reasons; // the bytes of Causali.txt; null: no such file
 };
 
 // An installation on a temporary data root: folders, local database with its institution

@@ -1,0 +1,288 @@
+// The main window's operations on the marks of the orders page: leaving orders out of a print
+// (exclusion), merging several orders paid into one account into one slip (cumulation), and the
+// saved payment reasons of cumulated slips.
+#include "core/Fmenu.h"
+
+#include "core/Fdm.h"
+#include "core/TEditTyped.h"
+#include "core/ente.h"
+#include "core/preffiles.h"
+#include "core/prompter.h"
+#include "data/dataset.h"
+#include "orders/marks.h"
+#include "orders/ordersmodel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTableView>
+
+namespace {
+
+void enablePrintButtons(Tfrm_menu *w, bool enabled)
+{
+    for (QPushButton *button : {w->bbt_a4, w->bbt_2, w->bbt_3})
+        button->setEnabled(enabled);
+}
+
+QList<orders::OrderMark> orderMarks(const Tfrm_menu *w)
+{
+    const data::Dataset &q_op = dm->q_op;
+    const int number = q_op.fieldIndex(QStringLiteral("NumeroMandato"));
+    const int account = q_op.fieldIndex(QStringLiteral("ContoCorrente"));
+    const int notes = q_op.fieldIndex(QStringLiteral("NotePagamento"));
+    const int creditor = q_op.fieldIndex(QStringLiteral("Creditore"));
+    const int amount = q_op.fieldIndex(QStringLiteral("ImportoPagato"));
+    const auto at = [&](int row, int column) {
+        return column < 0 ? QVariant() : q_op.valueAt(row, column);
+    };
+    QList<orders::OrderMark> rows;
+    if (!q_op.isOpen())
+        return rows;
+    for (int row = 0; row < q_op.recordCount(); ++row) {
+        orders::OrderMark mark;
+        mark.number = at(row, number);
+        mark.account = at(row, account);
+        mark.notes = at(row, notes);
+        mark.creditor = at(row, creditor).toString();
+        mark.cents = data::variantToCents(at(row, amount));
+        mark.marked = w->opModel->isMarked(row);
+        rows << mark;
+    }
+    return rows;
+}
+
+void clearGenericFields(Tfrm_menu *w)
+{
+    for (QLineEdit *field : {static_cast<QLineEdit *>(w->edt_cc),
+                             static_cast<QLineEdit *>(w->edt_importo), w->edt_dest, w->edt_causale,
+                             w->edt_mitt, w->edt_via, static_cast<QLineEdit *>(w->edt_cap),
+                             w->edt_citta})
+        field->clear();
+}
+
+const QString reasonCaption()
+{
+    return QStringLiteral("Causale da riportare sul bollettino cumulato");
+}
+
+} // namespace
+
+void Tfrm_menu::reloadOrders()
+{
+    if (cmb_connect->currentText() != QLatin1String("Argo"))
+        dbg_distCellClick();
+    else
+        sbt_mand_argoClick();
+}
+
+// --- Exclusion -------------------------------------------------------------------------------
+
+void Tfrm_menu::lbl_attdisClick()
+{
+    if (!exclusionOn()) {
+        orders::showExclusionSwitch(lbl_attdis, true);
+        ckb_esc_ord->show();
+        rdb_cumno->setChecked(true);
+        lbl_detot->hide();
+        lbl_tot->hide();
+        bbt_escludi->show();
+        bbt_cumula->hide();
+        enablePrintButtons(this, false);
+        for (QWidget *w : {static_cast<QWidget *>(dbg_dist), p_base, static_cast<QWidget *>(rdb_cumno),
+                           static_cast<QWidget *>(rdb_cumsi)})
+            w->setEnabled(false);
+        // The marks already set (orders with a faulty account) start out ticked.
+        opModel->setTicking(true);
+        return;
+    }
+
+    orders::showExclusionSwitch(lbl_attdis, false);
+    {
+        const QSignalBlocker quiet(ckb_esc_ord);
+        ckb_esc_ord->setChecked(false);
+    }
+    ckb_esc_ord->hide();
+    memo_noesc.clear();
+    reloadOrders();
+    opModel->setTicking(false);
+    rdb_cumno->setChecked(true);
+    lbl_detot->show();
+    lbl_tot->show();
+    bbt_escludi->hide();
+    bbt_cumula->hide();
+    pnl_cumulo->hide();
+    enablePrintButtons(this, true);
+    dbg_dist->setEnabled(true);
+    p_base->setEnabled(true);
+    lbl_escludi->hide();
+}
+
+void Tfrm_menu::ckb_esc_ordClick()
+{
+    for (int row = 0; row < opModel->rowCount(); ++row)
+        opModel->setMarked(row, ckb_esc_ord->isChecked());
+}
+
+void Tfrm_menu::bbt_escludiClick()
+{
+    const orders::ExclusionOutcome outcome = orders::confirmExclusion(orderMarks(this));
+    memo_noesc = outcome.keep;
+    if (!outcome.refusal.isEmpty()) {
+        core::showWarning(this, outcome.refusal);
+        return;
+    }
+    reloadOrders();
+    bbt_escludi->hide();
+    {
+        // Unticked quietly: the kept orders' own marks (faulty accounts) must stay.
+        const QSignalBlocker quiet(ckb_esc_ord);
+        ckb_esc_ord->setChecked(false);
+    }
+    ckb_esc_ord->hide();
+    lbl_escludi->show();
+    enablePrintButtons(this, true);
+    opModel->setTicking(false);
+}
+
+// --- Cumulation ------------------------------------------------------------------------------
+
+void Tfrm_menu::rdb_cumsiClick()
+{
+    opModel->setTicking(true);
+    pnl_cumulo->show();
+    lbl_detot->hide();
+    lbl_tot->hide();
+    bbt_cumula->show();
+    enablePrintButtons(this, false);
+    sbt_delcaus->hide();
+    sbt_agg->hide();
+}
+
+void Tfrm_menu::rdb_cumnoClick()
+{
+    opModel->setTicking(false);
+    pnl_cumulo->hide();
+    lbl_detot->show();
+    lbl_tot->show();
+    bbt_cumula->hide();
+    edt_caus_cum->setEditText(QString());
+    enablePrintButtons(this, true);
+    dbg_op->clearSelection();
+}
+
+void Tfrm_menu::bbt_cumulaClick()
+{
+    const QString reason = edt_caus_cum->currentText();
+    if (reason.isEmpty()) {
+        core::showWarning(this, QStringLiteral("Causale non ancora indicata!!"));
+        return;
+    }
+    clearGenericFields(this);
+    memo_nocum.clear();
+    const orders::CumulationOutcome outcome = orders::cumulate(
+        orderMarks(this),
+        rdb_note->isChecked() ? orders::AccountSource::Notes : orders::AccountSource::AccountField);
+    memo_nocum = outcome.notCumulated;
+    if (outcome.anyMarked()) {
+        edt_cc->setText(outcome.account);
+        edt_dest->setText(outcome.creditor);
+        // The school is the payer, as it stands in its record now.
+        core::EnteRecord record;
+        if (!core::readEnte(*dm, &record)) {
+            core::showError(this, dm->t_ente.lastError());
+            return;
+        }
+        dm->t_ente.close();
+        edt_mitt->setText(record[0].value_or(QString()));
+        edt_via->setText(record[1].value_or(QString()));
+        edt_cap->setText(record[3].value_or(QString()));
+        edt_citta->setText(record[2].value_or(QString()));
+    }
+    edt_importo->setText(outcome.amount);
+
+    if (!outcome.refusal.isEmpty()) {
+        if (outcome.emptyFields)
+            clearGenericFields(this);
+        core::showWarning(this, outcome.refusal);
+        return;
+    }
+    const QString slipReason = orders::cumulatedReason(reason, outcome.numbers);
+    edt_caus_cum->setEditText(slipReason);
+    edt_causale->setText(slipReason);
+    core::showInformation(this, orders::cumulationDoneMessage(outcome.amount));
+    enablePrintButtons(this, true);
+}
+
+// --- Saved reasons ---------------------------------------------------------------------------
+
+void Tfrm_menu::edt_caus_cumChange()
+{
+    const QString text = edt_caus_cum->currentText();
+    if (text.isEmpty()) {
+        sbt_agg->hide();
+        sbt_delcaus->hide();
+        return;
+    }
+    sbt_agg->show();
+    const int selected = edt_caus_cum->currentIndex();
+    if (selected >= 0 && text == edt_caus_cum->itemText(selected)) {
+        sbt_delcaus->show();
+        sbt_agg->hide();
+    }
+    else {
+        sbt_delcaus->hide();
+    }
+}
+
+void Tfrm_menu::sbt_aggClick()
+{
+    const QString text = edt_caus_cum->currentText();
+    if (text.isEmpty())
+        return;
+    QStringList reasons;
+    for (int i = 0; i < edt_caus_cum->count(); ++i)
+        reasons << edt_caus_cum->itemText(i);
+    reasons << text;
+    QString error;
+    if (!core::saveReasons(reasonsPath(), reasons, &error, reasonCaption())) {
+        core::showWarning(this, error);
+        return;
+    }
+    {
+        // Adding an item must not put another text in the box.
+        const QSignalBlocker quiet(edt_caus_cum);
+        edt_caus_cum->addItem(text);
+        edt_caus_cum->setEditText(text);
+    }
+    sbt_agg->hide();
+}
+
+void Tfrm_menu::sbt_delcausClick()
+{
+    const int selected = edt_caus_cum->currentIndex();
+    if (selected < 0)
+        return;
+    QStringList reasons;
+    for (int i = 0; i < edt_caus_cum->count(); ++i) {
+        if (i != selected)
+            reasons << edt_caus_cum->itemText(i);
+    }
+    QString error;
+    if (!core::saveReasons(reasonsPath(), reasons, &error, reasonCaption())) {
+        core::showError(this, error);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(edt_caus_cum);
+        edt_caus_cum->removeItem(selected);
+        edt_caus_cum->setCurrentIndex(-1);
+        edt_caus_cum->setEditText(QString());
+    }
+    sbt_agg->hide();
+    sbt_delcaus->hide();
+}
