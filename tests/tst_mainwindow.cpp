@@ -1689,7 +1689,11 @@ private slots:
         frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
         QVERIFY(frm_menu->bbt_filtriClick());
         frm_menu->cmb_dist->setCurrentIndex(0); // no list chosen: every order of the year
+        // ARGO's amounts come with the deduction too.
+        frm_menu->edt_meno->setText(QStringLiteral("1"));
+        SentLog loads(trace);
         frm_menu->sbt_mand_argoClick();
+        QVERIFY(loads.contains(QStringLiteral("Mandati.Importo-(1) as ImportoPagato")));
         const QStringList all = m_install.orderNumbers();
         QVERIFY(all.size() > 30);
         // The print-mode strip is offered for ARGO as for SISSI/AXIOS.
