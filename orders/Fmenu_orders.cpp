@@ -299,7 +299,8 @@ QWidget *Tfrm_menu::buildOrdersPage()
         reasonLayout->addWidget(button);
     }
     pnl_cumulo->hide();
-    layout->addWidget(pnl_cumulo);
+    // The reason is typed under the ticked orders, before "Conferma cumulo" and the prints.
+    ordersLayout->insertWidget(1, pnl_cumulo);
     return page;
 }
 

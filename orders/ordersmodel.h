@@ -46,7 +46,7 @@ private:
 void tickRowsByMouseAndKeyboard(QTableView *grid, OrdersModel *model);
 
 // The exclusion switch lbl_attdis, a text that reads as a link: "Escludi alcuni mandati" in
-// blue while the exclusion is off, "Disattiva esclusione" in red while it is on.
+// blue while the exclusion is off, "Disattiva esclusione" in red while it is on, on a light patch.
 void showExclusionSwitch(QPushButton *link, bool on);
 
 } // namespace orders

@@ -1472,6 +1472,12 @@ private slots:
             for (const QString &text : unreadableTexts(frm_menu, view.page, &checked))
                 unreadable << text + QStringLiteral(" on ") + where;
         }
+        // The orders page while orders are being left out: the switch reads in red.
+        frm_menu->showPage(frm_menu->p_dist);
+        frm_menu->lbl_attdisClick();
+        QApplication::processEvents();
+        for (const QString &text : unreadableTexts(frm_menu, frm_menu->p_dist, &checked))
+            unreadable << text + QStringLiteral(" on p_dist, exclusion on");
         QVERIFY(checked > 20);
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
     }

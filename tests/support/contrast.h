@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QList>
 #include <QPair>
 #include <QRadioButton>
@@ -70,7 +71,7 @@ inline double drawnContrast(QWidget *window, QWidget *widget, const QRect &area,
     return worst;
 }
 
-// The visible texts under `root` (labels, group titles, radio and check captions) whose contrast
+// The visible texts under `root` (labels, group titles, radio and check captions, flat buttons) whose contrast
 // against what is drawn behind them is below 4.5:1, as "name "text": ratio". `checked` counts the
 // texts measured, so a caller can tell an empty result from nothing measured.
 inline QStringList unreadableTexts(QWidget *window, QWidget *root, int *checked)
@@ -97,6 +98,10 @@ inline QStringList unreadableTexts(QWidget *window, QWidget *root, int *checked)
                 &opt, option);
             ratio = drawnContrast(window, option, caption, QStringLiteral(";color: transparent;"));
         }
+        else if (auto *link = qobject_cast<QPushButton *>(widget); link && link->isFlat())
+            // A flat button reads as text on whatever is behind it.
+            ratio = drawnContrast(window, link, link->rect(),
+                                  QStringLiteral("QPushButton { color: transparent; }"));
         if (ratio < 0)
             continue;
         ++*checked;
