@@ -65,7 +65,16 @@ void clearGenericFields(Tfrm_menu *w)
         field->clear();
 }
 
-const QString reasonCaption()
+// The saved reasons as the box lists them, in the order of Causali.txt.
+QStringList reasonItems(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QString reasonCaption()
 {
     return QStringLiteral("Causale da riportare sul bollettino cumulato");
 }
@@ -244,10 +253,7 @@ void Tfrm_menu::sbt_aggClick()
     const QString text = edt_caus_cum->currentText();
     if (text.isEmpty())
         return;
-    QStringList reasons;
-    for (int i = 0; i < edt_caus_cum->count(); ++i)
-        reasons << edt_caus_cum->itemText(i);
-    reasons << text;
+    const QStringList reasons = reasonItems(edt_caus_cum) << text;
     QString error;
     if (!core::saveReasons(reasonsPath(), reasons, &error, reasonCaption())) {
         core::showWarning(this, error);
@@ -267,11 +273,8 @@ void Tfrm_menu::sbt_delcausClick()
     const int selected = edt_caus_cum->currentIndex();
     if (selected < 0)
         return;
-    QStringList reasons;
-    for (int i = 0; i < edt_caus_cum->count(); ++i) {
-        if (i != selected)
-            reasons << edt_caus_cum->itemText(i);
-    }
+    QStringList reasons = reasonItems(edt_caus_cum);
+    reasons.removeAt(selected);
     QString error;
     if (!core::saveReasons(reasonsPath(), reasons, &error, reasonCaption())) {
         core::showError(this, error);

@@ -113,6 +113,18 @@ private:
         frm_menu->edt_citta->setText(QStringLiteral("Benevento"));
     }
 
+    // The orders of an ARGO list of the stand-in's year, chosen as the user chooses them.
+    void showArgoList(const QString &list)
+    {
+        frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+        frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+        QVERIFY(frm_menu->bbt_filtriClick());
+        const int index = frm_menu->cmb_dist->findText(list);
+        QVERIFY(index > 0);
+        frm_menu->cmb_dist->setCurrentIndex(index);
+        emit frm_menu->cmb_dist->activated(index);
+    }
+
     // A confirmed cumulation of orders of the loaded list, ticked by the program's own hooks.
     void cumulate(const QStringList &numbers, const QString &reason)
     {
@@ -225,12 +237,7 @@ private slots:
         install.interfaccia = QStringLiteral("Argo");
         install.preferences = preferences();
         START(install);
-        frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
-        frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
-        QVERIFY(frm_menu->bbt_filtriClick());
-        const int index = frm_menu->cmb_dist->findText(QStringLiteral("3"));
-        frm_menu->cmb_dist->setCurrentIndex(index);
-        emit frm_menu->cmb_dist->activated(index);
+        showArgoList(QStringLiteral("3"));
         QCOMPARE(m_install.orderNumbers().size(), 5);
         openAndPrint(frm_menu->findChild<QPushButton *>(button));
         const QList<PdfPage> printed = printedPages();
@@ -960,17 +967,10 @@ private slots:
         if (argo)
             install.interfaccia = QStringLiteral("Argo");
         START(install);
-        if (argo) {
-            frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
-            frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
-            QVERIFY(frm_menu->bbt_filtriClick());
-            const int index = frm_menu->cmb_dist->findText(QStringLiteral("3"));
-            frm_menu->cmb_dist->setCurrentIndex(index);
-            emit frm_menu->cmb_dist->activated(index);
-        }
-        else {
+        if (argo)
+            showArgoList(QStringLiteral("3"));
+        else
             QVERIFY(m_install.clickList(3));
-        }
         QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
         // 120,00 + 35,50 + 0,45 into account 12345678.
         cumulate({QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23")},
