@@ -247,7 +247,7 @@ QWidget *Tfrm_menu::buildOrdersPage()
     opModel = new orders::OrdersModel(&dm->q_op, this);
     dbg_op->setModel(opModel);
     opModel->setMarks(dbg_op->selectionModel());
-    orders::tickRowsByMouseAndKeyboard(dbg_op, opModel);
+    core::tickRowsByMouseAndKeyboard(dbg_op, opModel);
     ordersLayout->addWidget(dbg_op, 1);
     auto *totalPanel = core::panel("pnl_tot");
     auto *total = new QHBoxLayout(totalPanel);

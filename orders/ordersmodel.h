@@ -1,11 +1,10 @@
 #pragma once
 
-#include "data/datasetmodel.h"
+#include "core/tickgrid.h"
 
 class QItemSelection;
 class QItemSelectionModel;
 class QPushButton;
-class QTableView;
 
 namespace orders {
 
@@ -14,7 +13,7 @@ namespace orders {
 // user chooses orders to leave out or to cumulate, the first column also carries a tick box per
 // row, which shows and sets the mark of its row; a screen reader names it by its order number
 // ("Mandato 21").
-class OrdersModel : public data::DatasetModel
+class OrdersModel : public core::TickModel
 {
     Q_OBJECT
 public:
@@ -23,15 +22,12 @@ public:
     // The selection that holds the marks (the grid's own, once the grid shows this model).
     void setMarks(QItemSelectionModel *marks);
     void setTicking(bool on);
-    bool ticking() const { return m_ticking; }
+    bool ticking() const override { return m_ticking; }
 
+    bool isTicked(int row) const override { return isMarked(row); }
+    void setTicked(int row, bool ticked) override { setMarked(row, ticked); }
     bool isMarked(int row) const;
     void setMarked(int row, bool marked);
-    void toggleMarked(int row);
-
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
     void marksChanged(const QItemSelection &selected, const QItemSelection &deselected);
@@ -39,11 +35,6 @@ private:
     QItemSelectionModel *m_marks = nullptr;
     bool m_ticking = false;
 };
-
-// While the grid's model is ticking, a click anywhere on a row and the space bar tick or untick
-// that row. Otherwise a click only moves to the row: the marks then are those the program set
-// (orders with a faulty account, printed without it), and the user cannot change them by chance.
-void tickRowsByMouseAndKeyboard(QTableView *grid, OrdersModel *model);
 
 // The exclusion switch lbl_attdis, a text that reads as a link: "Escludi alcuni mandati" in
 // blue while the exclusion is off, "Disattiva esclusione" in red while it is on, on a light patch.
