@@ -768,6 +768,9 @@ void Tfrm_menu::pgc_tipostaChange()
         return;
     }
     QWidget *page = pgc_tiposta->currentWidget();
+    // 3. Pupil mode ends with the generic page.
+    if (page != p_alunni && pupilModeOn())
+        btn_aluClick();
     // 4. Back on the base settings the lists must be loaded again.
     if (page == p_base) {
         setPageTabVisible(p_eledist, false);

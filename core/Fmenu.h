@@ -23,6 +23,9 @@ class DatasetModel;
 namespace orders {
 class OrdersModel;
 }
+namespace core {
+class RowTicks;
+}
 
 // The main window "Stampe Dazeroziza": the page control with its five pages. Its controls are
 // public and keep the names the rest of the program refers to them by. It is shown once,
@@ -144,6 +147,14 @@ public:
     QPushButton *BitBtn5;
     // The list file last opened or saved in this run, proposed by the save dialog.
     QString listFileName;
+    // Pupils: the mode switch, the register with a tick box per pupil, "Seleziona tutti", and the
+    // filter run by the print buttons (its button is never shown).
+    QPushButton *btn_alu;
+    QCheckBox *ckb_alu;
+    QTableView *dbg_alu;
+    QPushButton *btn_filtra_alu;
+    // "S" when the last run of the pupil filter found no ticked pupil.
+    QString nessun_alunno;
 
     // Servizi.
     QPushButton *SpeedButton5;
@@ -180,6 +191,7 @@ public:
 
     // Models behind the grids.
     data::DatasetModel *distModel;
+    core::RowTicks *aluModel;
     orders::OrdersModel *opModel;
 
     // --- Frame and base settings (core/Fmenu.cpp) ---
@@ -241,6 +253,12 @@ public:
     void BitBtn5Click();
     // The folder the list-file dialogs open in.
     QString listFolder() const;
+    // --- Pupils (generic/) ---
+    void btn_aluClick();
+    void ckb_aluClick();
+    void btn_filtra_aluClick();
+    // Pupil mode is on (btn_alu reads "Disattiva Alunni").
+    bool pupilModeOn() const;
 
     // Paths of the preference files under the data root.
     QString preferencesPath() const;
@@ -264,7 +282,12 @@ private:
     void connectOrders();
     // In generic/.
     QWidget *buildGenericPage();
+    QWidget *buildPupilPanel();
     void connectGeneric();
+    void connectPupils();
+    // The print buttons of the generic page: the pupil filter, then the print-settings window
+    // unless no pupil was ticked.
+    void printGeneric(const QString &layout);
     // In printing/: opens the print-settings window for a layout.
     void openPrintSettings(const QString &layout);
     // Loads the orders statement into q_op, checks and totals them, marks the faulty rows and

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,7 +121,7 @@ QWidget *Tfrm_menu::buildGenericPage()
     auto *layout = new QVBoxLayout(typedSlip);
     layout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(typedSlip, 1);
-    pageLayout->addStretch(1);
+    pageLayout->addWidget(buildPupilPanel(), 1);
 
     lbl_generici = named(
         new QLabel(QStringLiteral(
@@ -223,11 +225,13 @@ void Tfrm_menu::connectGeneric()
     connect(BitBtn4, &QPushButton::clicked, this, &Tfrm_menu::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &Tfrm_menu::BitBtn5Click);
     new LeaveWatch(edt_importo, [this] { edt_importoExit(); });
+    connectPupils();
 
     // The tab order follows the page: the fields top to bottom, the file buttons, the prints.
     const QList<QWidget *> order = {edt_cc,  edt_importo, edt_dest,    edt_causale, edt_mitt,
                                     edt_via, edt_cap,     edt_citta,   BitBtn3,     bbt_pul_gen,
-                                    BitBtn1, BitBtn2,     BitBtn4,     BitBtn5};
+                                    BitBtn1, BitBtn2,     BitBtn4,     BitBtn5,
+                                    btn_alu, ckb_alu,     dbg_alu};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -325,15 +329,15 @@ void Tfrm_menu::BitBtn3Click()
 
 void Tfrm_menu::BitBtn2Click()
 {
-    bbt_a4Click();
+    printGeneric(QStringLiteral("bollA4"));
 }
 
 void Tfrm_menu::BitBtn4Click()
 {
-    bbt_2Click();
+    printGeneric(QStringLiteral("boll2"));
 }
 
 void Tfrm_menu::BitBtn5Click()
 {
-    bbt_3Click();
+    printGeneric(QStringLiteral("boll3"));
 }

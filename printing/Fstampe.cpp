@@ -341,6 +341,8 @@ void Tfrm_stampe::FormShow()
     sbt_mandati->setVisible(!generic);
     lbl_ncopie->setVisible(generic);
     edt_ncopie->setVisible(generic);
+    // In pupil mode every ticked pupil gets exactly one slip.
+    edt_ncopie->setEnabled(!frm_menu->pupilModeOn());
     sbt_alunni->setVisible(generic);
 
     // 7. A cumulated print.

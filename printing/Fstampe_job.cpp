@@ -174,12 +174,19 @@ bool Tfrm_stampe::sbt_mandClick()
         drivingRows->setRows({QStringLiteral("NumeroMandato")}, numbers);
         rows = drivingRows.get();
     }
+    // In pupil mode the pupils left by the filter are the rows, one slip each; the driving rows
+    // still stand for the orders the A4 sheet counts. An empty register prints the typed slip.
+    const data::Dataset *orderRows = rows;
+    const bool pupils = generic && dm->q_alu.isOpen() && !dm->q_alu.isEmpty();
+    if (pupils)
+        rows = &dm->q_alu;
 
     // 12. The report of the layout, run in the print mode.
     towns.reset();
     if (frm_menu->interfaccia_attiva != QLatin1String("Argo"))
         towns = std::make_unique<slips::SissiTownLookup>(&dm->db_sissi);
     slips::SlipInputs inputs = slipInputs(*this, towns.get());
+    inputs.pupils = pupils && inputs.printKind == slips::PrintKind::A;
     if (!dm->t_ente.open()) {
         core::showError(this, dm->t_ente.lastError());
         return false;
@@ -190,7 +197,7 @@ bool Tfrm_stampe::sbt_mandClick()
     std::unique_ptr<slips::SlipReport> &slot = layout == QLatin1String("boll2")   ? q_boll2
                                                : layout == QLatin1String("boll3") ? frm_stampe2->q_boll3
                                                                                   : frm_stampe2->q_bollA4;
-    slot = std::make_unique<slips::SlipReport>(settings, inputs, rows, rows);
+    slot = std::make_unique<slips::SlipReport>(settings, inputs, rows, orderRows);
     report::Report &report = slot->report();
     // After a run sent to the printer: whether a cumulated print or an exclusion was printed.
     report.afterPrint = [] {

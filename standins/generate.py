@@ -548,6 +548,8 @@ def make_pupils(towns, count, seed, school_town):
         pupils[3][:2] = ["Esposito", "Giuseppe"]
         pupils[17][:2] = ["Esposito", "Giuseppe"]
         pupils[5][:2] = ["D'Angelo", "Nicolò"]
+        pupils[8][:2] = ["Lucà", "Francesca"]
+        pupils[9][:2] = ["De Luca", "Niccolò"]
         pupils[count - 2][3] = None
         pupils[count - 1][3] = "X999"
     return pupils
@@ -672,8 +674,12 @@ def write_alunni(path, towns, pupils, args):
     insert_rows(out, "comuni", ["cod_comune", "comune", "Cap"],
                 [[sql_text(r["codice_catastale"]), sql_text(r["nome"]),
                   sql_text(Towns.cap(r))] for r in towns.rows])
+    # Keys are letters and digits; one holds a quote, as some registers' keys do.
+    def key(i):
+        return "D'A12" if i == 11 else "A%d" % (i + 1)
+
     insert_rows(out, "alu_alunni", ["matricola", "cognome", "nome", "via", "comune_residenza"],
-                [[sql_text("A%d" % (i + 1)), sql_text(c), sql_text(n), sql_text(st),
+                [[sql_text(key(i)), sql_text(c), sql_text(n), sql_text(st),
                   sql_text(t)] for i, (c, n, st, t) in enumerate(pupils)])
     out.append("COMMIT;\n")
     path.write_text("".join(out), encoding="utf-8")
@@ -687,11 +693,16 @@ def main(argv):
                          "benchmarks)")
     ap.add_argument("--big-list", type=int, default=0, metavar="N",
                     help="one more list of N postal orders in SISSI and Bilancio (default none)")
+    ap.add_argument("--pupils", type=int, default=None, metavar="N",
+                    help="pupils of the SISSI school and of ARGO (default 180; 5000 for "
+                         "benchmarks)")
     ap.add_argument("--year", type=int, default=2026, help="financial year (default 2026)")
     ap.add_argument("--seed", type=int, default=1202, help="random seed (default 1202)")
     args = ap.parse_args(argv)
     if args.big_list < 0:
         ap.error("--big-list must not be negative")
+    if args.pupils is not None and args.pupils < 20:
+        ap.error("--pupils must be at least 20 (the fixed cases need them)")
     shown = [a for a in argv if not a.startswith("--out") and a != str(args.out)]
 
     towns = Towns(HERE / "comuni-istat.csv")
@@ -702,14 +713,15 @@ def main(argv):
         big = args.big_list if db == "sissi" else 0
         seed = args.seed + school["seed_offset"]
         ds = DataSet(towns, school, args.year, n, seed, big)
-        pupils = make_pupils(towns, school["pupils"], seed, school["town"])
+        npupils = args.pupils if (args.pupils is not None and db == "sissi") else school["pupils"]
+        pupils = make_pupils(towns, npupils, seed, school["town"])
         write_sissi(args.out / ("%s.sql" % db), towns, ds, pupils, shown)
         if db == "sissi":
             # ARGO holds the same school's year in its own tables.
             argo_ds = DataSet(towns, school, args.year, n, seed, big)
             write_bilancio(args.out / "bilancio.sql", towns, argo_ds, shown)
             write_alunni(args.out / "alunni.sql", towns,
-                         make_pupils(towns, school["pupils"], seed + 1, school["town"]), shown)
+                         make_pupils(towns, npupils, seed + 1, school["town"]), shown)
     return 0
 
 

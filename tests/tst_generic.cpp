@@ -5,6 +5,7 @@
 #include "core/TEditTyped.h"
 #include "core/dataroot.h"
 #include "generic/listfile.h"
+#include "generic/pupilrules.h"
 #include "tests/support/captions.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
@@ -730,6 +731,62 @@ private slots:
         QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Dati memorizzati correttamente!")});
         QVERIFY(QFileInfo::exists(saved));
         QCOMPARE(frm_menu->listFileName, saved);
+    }
+
+    // --- Pupils --------------------------------------------------------------------------------
+
+    void pupilClause_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<bool>("argo");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("three SISSI pupils")
+            << QStringList{"12", "15", "40"} << false
+            << QStringList{"AND (", "(fs_alu_id=12) OR ", "(fs_alu_id=15) OR ", "(fs_alu_id=40)) "}
+            << QString();
+        QTest::newRow("one ARGO pupil")
+            << QStringList{"A7"} << true << QStringList{"AND (", "(matricola='A7')) "} << QString();
+        QTest::newRow("an ARGO key with a quote selects that pupil")
+            << QStringList{"A7", "D'A12"} << true
+            << QStringList{"AND (", "(matricola='A7') OR ", "(matricola='D''A12')) "} << QString();
+        QTest::newRow("blank keys are skipped")
+            << QStringList{"", "12", "  "} << false
+            << QStringList{"AND (", "(fs_alu_id=12)) "} << QString();
+        QTest::newRow("a SISSI key that is not a whole number is refused")
+            << QStringList{"12", "4) OR (1=1"} << false << QStringList()
+            << QStringLiteral("L'alunno Rossi Anna ha un codice non numerico (\"4) OR (1=1\"): gli "
+                              "alunni non sono stati richiesti.");
+        QTest::newRow("no key, no clause") << QStringList() << true << QStringList() << QString();
+    }
+    void pupilClause()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(bool, argo);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, refusal);
+        const generic::PupilClause clause =
+            generic::pupilClause(keys, argo, {QStringLiteral("Bianchi Luca"), QStringLiteral("Rossi Anna")});
+        QCOMPARE(clause.lines, lines);
+        QCOMPARE(clause.refusal, refusal);
+    }
+
+    void pupilStatementsAndConnection()
+    {
+        QCOMPARE(generic::sissiTickedStatement(QStringLiteral("AND (\r\n(fs_alu_id=12)) ")),
+                 QStringLiteral("select fs_alu_cogn||' '||fs_alu_nome as Nominativo, fs_alu_indi as "
+                                "Indirizzo, tb_usr_comuni.fs_comuni_cap as Cap, "
+                                "tb_usr_comuni.fs_comuni_desc as Localita, fs_alu_id as ID FROM "
+                                "tb_alu_alunni LEFT JOIN tb_usr_comuni ON fs_alu_com_id=fs_comuni_id "
+                                "WHERE 1=1 AND (\r\n(fs_alu_id=12))  ORDER BY nominativo"));
+        QCOMPARE(generic::argoTickedStatement(QStringLiteral("AND (\r\n(matricola='A7')) ")),
+                 QStringLiteral("select cognome||' '||nome as Nominativo, comuni.comune as Localita, "
+                                "via as Indirizzo, comuni.Cap, matricola as ID FROM alu_alunni, "
+                                "comuni WHERE comune_residenza=cod_comune AND (\r\n(matricola='A7')) "
+                                " ORDER BY nominativo"));
+        QCOMPARE(generic::argoPupilConnectionString(QStringLiteral("argo"), QStringLiteral("pw;x")),
+                 QStringLiteral("Provider=MSDASQL.1;Persist Security Info=True;Data Source=Alunni; "
+                                "USER ID=argo; PASSWORD=pw;x"));
     }
 };
 

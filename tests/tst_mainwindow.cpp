@@ -206,6 +206,48 @@ private:
                 frm_menu->edt_cap->text(),  frm_menu->edt_citta->text()};
     }
 
+    // The row of a pupil of the pupil grid by key; -1 when it is not loaded.
+    static int pupilRow(const QString &key)
+    {
+        const int column = dm->q_alu.fieldIndex(QStringLiteral("ID"));
+        for (int row = 0; row < dm->q_alu.recordCount(); ++row) {
+            if (dm->q_alu.valueAt(row, column).toString() == key)
+                return row;
+        }
+        return -1;
+    }
+    static QString pupilAt(int row, const char *column)
+    {
+        return dm->q_alu.valueAt(row, dm->q_alu.fieldIndex(QLatin1String(column))).toString();
+    }
+    static QStringList tickedPupils()
+    {
+        QStringList keys;
+        QAbstractItemModel *model = frm_menu->dbg_alu->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                keys << pupilAt(row, "ID");
+        }
+        return keys;
+    }
+    // Ticks a pupil with the mouse, or with the space bar when byKeyboard.
+    static void tickPupil(const QString &key, bool byKeyboard)
+    {
+        const int row = pupilRow(key);
+        QVERIFY2(row >= 0, qPrintable(key));
+        QTableView *grid = frm_menu->dbg_alu;
+        const QModelIndex cell = grid->model()->index(row, 1);
+        grid->scrollTo(cell);
+        if (byKeyboard) {
+            grid->setFocus();
+            grid->setCurrentIndex(cell);
+            QTest::keyClick(grid, Qt::Key_Space);
+        }
+        else {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1905,6 +1947,193 @@ private slots:
         QVERIFY(m_install.clickList(3));
         QVERIFY(sent.contains(sissiOrders(3)));
         QVERIFY(!sent.contains(QStringLiteral("fdc_pag_imp-(")));
+    }
+
+    // --- Pupils --------------------------------------------------------------------------------
+
+    void sissiPupilsTickedAndFiltered()
+    {
+        REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
+        START({});
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
+        QVERIFY(!frm_menu->ckb_alu->isVisible());
+        SentLog sent(pgLog);
+        frm_menu->btn_alu->setFocus();
+        QTest::keyClick(frm_menu->btn_alu, Qt::Key_Space);
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Disattiva Alunni"));
+        QVERIFY(frm_menu->ckb_alu->isVisible());
+        QVERIFY(sent.contains(QStringLiteral(
+            "select fs_alu_cogn||' '||fs_alu_nome as Nominativo, tb_usr_comuni.fs_comuni_desc as "
+            "Localita, fs_alu_indi as Indirizzo, tb_usr_comuni.fs_comuni_cap as Cap, fs_alu_id as ID "
+            "FROM tb_alu_alunni LEFT JOIN tb_usr_comuni ON fs_alu_com_id=fs_comuni_id ORDER BY "
+            "nominativo")));
+        QCOMPARE(frm_menu->dbg_alu->model()->rowCount(), 180);
+        QCOMPARE(frm_menu->dbg_alu->columnWidth(0), 150);
+        QCOMPARE(frm_menu->dbg_alu->columnWidth(1), 100);
+        QCOMPARE(tickedPupils(), QStringList());
+
+        // Every tick box is named by its pupil.
+        const int row12 = pupilRow(QStringLiteral("12"));
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(frm_menu->dbg_alu);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface *cell = table->tableInterface()->cellAt(row12, 0);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), pupilAt(row12, "Nominativo"));
+        QVERIFY(cell->state().checkable);
+
+        tickPupil(QStringLiteral("12"), false);
+        tickPupil(QStringLiteral("15"), true);
+        tickPupil(QStringLiteral("40"), false);
+        QVERIFY(cell->state().checked);
+        // The clause takes the pupils in the grid's order, by name.
+        QList<int> rows;
+        for (const QString &key : {QStringLiteral("12"), QStringLiteral("15"), QStringLiteral("40")})
+            rows << pupilRow(key);
+        std::sort(rows.begin(), rows.end());
+        QStringList names, keys;
+        for (int row : rows) {
+            names << pupilAt(row, "Nominativo");
+            keys << pupilAt(row, "ID");
+        }
+
+        sent.mark();
+        m_prompter->clear();
+        frm_menu->btn_filtra_aluClick();
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(frm_menu->nessun_alunno, QString());
+        QCOMPARE(frm_menu->memo_sql_alu1,
+                 QStringList({"AND (", "(fs_alu_id=" + keys[0] + ") OR ",
+                              "(fs_alu_id=" + keys[1] + ") OR ", "(fs_alu_id=" + keys[2] + ")) "}));
+        QVERIFY2(sent.contains(QStringLiteral(
+                     "select fs_alu_cogn||' '||fs_alu_nome as Nominativo, fs_alu_indi as Indirizzo, "
+                     "tb_usr_comuni.fs_comuni_cap as Cap, tb_usr_comuni.fs_comuni_desc as Localita, "
+                     "fs_alu_id as ID FROM tb_alu_alunni LEFT JOIN tb_usr_comuni ON "
+                     "fs_alu_com_id=fs_comuni_id WHERE 1=1 AND (\r\n(fs_alu_id=%1) OR \r\n"
+                     "(fs_alu_id=%2) OR \r\n(fs_alu_id=%3))  ORDER BY nominativo")
+                                   .arg(keys[0], keys[1], keys[2])),
+                 qPrintable(sent.sinceMark().left(2000)));
+        QCOMPARE(dm->q_alu.recordCount(), 3);
+        QStringList loaded;
+        for (int row = 0; row < 3; ++row)
+            loaded << pupilAt(row, "Nominativo");
+        QCOMPARE(loaded, names);
+        QCOMPARE(frm_menu->lbl_ult_nome->text(), names.last());
+        QCOMPARE(frm_menu->lbl_ult_matricola->text(), pupilAt(2, "ID"));
+        QCOMPARE(frm_menu->dbg_alu->columnWidth(0), 150);
+        // The pupils left stay ticked, so the next print takes them again.
+        QCOMPARE(tickedPupils().size(), 3);
+
+        // Leaving the page ends pupil mode; back on it the grid is empty.
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_servizi);
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
+        QVERIFY(!dm->q_alu.isOpen());
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
+        QCOMPARE(frm_menu->dbg_alu->model()->rowCount(), 0);
+        QVERIFY(!frm_menu->ckb_alu->isVisible());
+    }
+
+    void selectAllThenNoneAndNothingTicked()
+    {
+        START({});
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        frm_menu->btn_alu->click();
+        const int all = frm_menu->dbg_alu->model()->rowCount();
+        QVERIFY(all > 0);
+        QTest::mouseClick(frm_menu->ckb_alu, Qt::LeftButton, {}, frm_menu->ckb_alu->rect().center());
+        QCOMPARE(tickedPupils().size(), all);
+        QTest::mouseClick(frm_menu->ckb_alu, Qt::LeftButton, {}, frm_menu->ckb_alu->rect().center());
+        QCOMPARE(tickedPupils(), QStringList());
+        m_prompter->clear();
+        frm_menu->btn_filtra_aluClick();
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Nessun Alunno selezionato!!")});
+        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Information);
+        QCOMPARE(frm_menu->nessun_alunno, QStringLiteral("S"));
+        QCOMPARE(dm->q_alu.recordCount(), all);
+    }
+
+    void argoPupilsWithLettersAndQuotesInTheirKeys()
+    {
+        REQUIRE_SERVICE(trace, "CORVALLO_TEST_ARGO_PUPIL_TRACE");
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        install.folders << QStringLiteral("Argo/Alunni");
+        START(install);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        SentLog sent(trace);
+        frm_menu->btn_alu->click();
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Disattiva Alunni"));
+        QVERIFY(dm->db_argo_alu.isOpen());
+        QVERIFY(sent.contains(QStringLiteral(
+            "select cognome||' '||nome as Nominativo, comuni.comune as Localita, via as Indirizzo, "
+            "comuni.Cap, matricola as ID FROM alu_alunni, comuni WHERE comune_residenza=cod_comune "
+            "ORDER BY nominativo")));
+        QVERIFY(pupilRow(QStringLiteral("A7")) >= 0);
+        QVERIFY(pupilRow(QStringLiteral("D'A12")) >= 0);
+        tickPupil(QStringLiteral("A7"), false);
+        tickPupil(QStringLiteral("D'A12"), true);
+        QStringList keys = tickedPupils(); // in row order, as the clause takes them
+        QCOMPARE(keys.size(), 2);
+        sent.mark();
+        frm_menu->btn_filtra_aluClick();
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QStringList quoted;
+        for (QString key : keys)
+            quoted << QStringLiteral("(matricola='") + key.replace(u'\'', QStringLiteral("''")) + QStringLiteral("')");
+        QVERIFY2(sent.contains(QStringLiteral("WHERE comune_residenza=cod_comune AND (\r\n%1 OR \r\n%2)  "
+                                              "ORDER BY nominativo")
+                                   .arg(quoted[0], quoted[1])),
+                 qPrintable(sent.sinceMark().left(2000)));
+        QCOMPARE(dm->q_alu.recordCount(), 2);
+        QStringList found{pupilAt(0, "ID"), pupilAt(1, "ID")};
+        found.sort();
+        QCOMPARE(found, QStringList({"A7", "D'A12"}));
+    }
+
+    void argoPupilsNeedTheirSoftware()
+    {
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        m_prompter->clear();
+        frm_menu->btn_alu->click();
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Non risulta installato il software per la gestione "
+                                            "degli alunni ARGO...funzione non attivabile!")});
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
+        QVERIFY(!dm->q_alu.isOpen());
+    }
+
+    // The pupil database cannot be opened: the driver's text, never the password.
+    void argoPupilDatabaseThatCannotBeOpened()
+    {
+        if (qEnvironmentVariable("CORVALLO_TEST_BROKEN_SOURCE") != QLatin1String("Alunni")) {
+            runWithBrokenSource("argoPupilDatabaseThatCannotBeOpened", "Alunni", "Database",
+                                "/nonexistent/Alunni.db");
+            return;
+        }
+        Install install;
+        install.interfaccia = QStringLiteral("Argo");
+        install.folders << QStringLiteral("Argo/Alunni");
+        START(install);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        m_prompter->clear();
+        frm_menu->btn_alu->click();
+        QCOMPARE(m_prompter->texts().size(), 1);
+        const QString text = m_prompter->texts().first();
+        QVERIFY2(text.startsWith(QStringLiteral(
+                     "Verificare User Name e Password ARGO nella sezione SERVIZI... In caso di "
+                     "persistenza della segnalazione, comunicare al servizio assistenza la seguente "
+                     "causale: \r")),
+                 qPrintable(text));
+        QVERIFY(text.size() > 200);
+        QVERIFY(!text.contains(qEnvironmentVariable("CORVALLO_TEST_ARGO_PASSWORD")));
+        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Warning);
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
+        QVERIFY(!dm->db_argo_alu.isOpen());
     }
 };
 

@@ -204,6 +204,7 @@ Driver=SQLite3
 Database=$(svc_sqlite_uri "$alu")
 Timeout=2000
 NoCreat=1
+$([ -z "${SVC_ODBC_TRACE:-}" ] || echo "Tracefile=$dir/alunni-trace.log")
 EOF
     } >"$dir/odbc.ini"
 }
@@ -332,7 +333,7 @@ svc_fb_create_db() {
 # SVC_GENERATE_OPTIONS, when set, holds extra options of standins/generate.py, separated by
 # blanks (e.g. "--big-list 10000" for the benchmarks); unset, the stand-ins are the tests' own.
 svc_start_all() {
-    # The tests read what the ARGO driver was sent from its trace.
+    # The tests read what the ARGO driver was sent from its traces.
     SVC_ODBC_TRACE=1
     svc_make_run_dir
     svc_log "run folder $SVC_RUN"
@@ -371,6 +372,7 @@ export CORVALLO_TEST_STANDINS='$SVC_RUN/standins'
 export CORVALLO_TEST_PG_PORT='$SVC_PG_PORT'
 export CORVALLO_TEST_PG_LOG='$SVC_RUN/pg/server.log'
 export CORVALLO_TEST_ARGO_TRACE='$SVC_RUN/odbc/bilancio-trace.log'
+export CORVALLO_TEST_ARGO_PUPIL_TRACE='$SVC_RUN/odbc/alunni-trace.log'
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR='$SVC_RUN/xdg'
 EOF

@@ -1,0 +1,227 @@
+// The main window's pupil slips: the register of the accounting product with a tick box per
+// pupil, and the filter that leaves in the pupil dataset only the ticked pupils, one slip each.
+#include "core/Fmenu.h"
+
+#include "core/Fdm.h"
+#include "core/dataroot.h"
+#include "core/ente.h"
+#include "core/prompter.h"
+#include "core/tickgrid.h"
+#include "core/widgets.h"
+#include "data/dataset.h"
+#include "generic/pupilrules.h"
+#include "orders/accounting.h"
+#include "orders/orderrules.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using core::named;
+
+namespace {
+
+const auto kPupilsOn = QLatin1String("Disattiva Alunni");
+const auto kPupilsOff = QLatin1String("Attiva Alunni");
+
+bool argoChosen(const Tfrm_menu *w)
+{
+    return w->cmb_connect->currentText() == QLatin1String("Argo");
+}
+
+// Loads a statement into the pupil dataset under the hourglass; the grid follows.
+bool loadPupils(Tfrm_menu *w, const QString &statement)
+{
+    data::Dataset &q_alu = dm->q_alu;
+    q_alu.close();
+    q_alu.setStatement(statement);
+    bool ok = false;
+    {
+        core::BusyCursor busy;
+        ok = q_alu.open();
+    }
+    w->aluModel->reset();
+    if (!ok) {
+        core::showError(w, q_alu.lastError());
+        return false;
+    }
+    w->dbg_alu->setColumnWidth(0, 150);
+    w->dbg_alu->setColumnWidth(1, 100);
+    return true;
+}
+
+} // namespace
+
+QWidget *Tfrm_menu::buildPupilPanel()
+{
+    auto *panel = named(new QWidget, "pnl_alunni");
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout;
+    btn_alu = named(new QPushButton(kPupilsOff), "btn_alu");
+    btn_alu->setAutoDefault(false);
+    ckb_alu = named(new QCheckBox(QStringLiteral("Seleziona tutti")), "ckb_alu");
+    ckb_alu->hide();
+    btn_filtra_alu = named(new QPushButton(QStringLiteral("...filtra per alunni...")), "btn_filtra_alu");
+    btn_filtra_alu->setAutoDefault(false);
+    btn_filtra_alu->hide();
+    top->addWidget(btn_alu);
+    top->addWidget(ckb_alu);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    dbg_alu = named(new QTableView, "dbg_alu");
+    dbg_alu->setAccessibleName(QStringLiteral("Alunni"));
+    dbg_alu->setSelectionMode(QAbstractItemView::NoSelection);
+    dbg_alu->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbg_alu->setAlternatingRowColors(true);
+    dbg_alu->setTabKeyNavigation(false);
+    dbg_alu->verticalHeader()->setDefaultSectionSize(dbg_alu->fontMetrics().height() + 6);
+    dbg_alu->verticalHeader()->hide();
+    aluModel = new core::RowTicks(&dm->q_alu, this);
+    dbg_alu->setModel(aluModel);
+    core::tickRowsByMouseAndKeyboard(dbg_alu, aluModel);
+    layout->addWidget(dbg_alu, 1);
+    layout->addWidget(btn_filtra_alu);
+    return panel;
+}
+
+void Tfrm_menu::connectPupils()
+{
+    connect(btn_alu, &QPushButton::clicked, this, &Tfrm_menu::btn_aluClick);
+    connect(ckb_alu, &QCheckBox::toggled, this, &Tfrm_menu::ckb_aluClick);
+    connect(btn_filtra_alu, &QPushButton::clicked, this, &Tfrm_menu::btn_filtra_aluClick);
+}
+
+bool Tfrm_menu::pupilModeOn() const
+{
+    return btn_alu->text() == kPupilsOn;
+}
+
+void Tfrm_menu::btn_aluClick()
+{
+    if (cmb_connect->currentText().isEmpty()) {
+        core::showInformation(
+            this, QStringLiteral("Nessuna interfaccia di connessione definita...funzione non attivabile!"));
+        return;
+    }
+    const bool argo = argoChosen(this);
+    if (!argo) {
+        dm->q_alu.setConnection(&dm->db_sissi);
+    }
+    else {
+        if (!QDir(core::DataPaths(core::radice).path(QStringLiteral("Argo/Alunni"))).exists()) {
+            core::showInformation(this, QStringLiteral("Non risulta installato il software per la "
+                                                       "gestione degli alunni ARGO...funzione non "
+                                                       "attivabile!"));
+            return;
+        }
+        dm->q_alu.setConnection(&dm->db_argo_alu);
+    }
+
+    if (pupilModeOn()) {
+        dm->q_alu.close();
+        aluModel->reset();
+        {
+            const QSignalBlocker quiet(ckb_alu);
+            ckb_alu->setChecked(false);
+        }
+        ckb_alu->hide();
+        btn_alu->setText(kPupilsOff);
+        return;
+    }
+
+    if (argo) {
+        core::EnteRecord record;
+        if (!core::readEnte(*dm, &record)) {
+            core::showError(this, dm->t_ente.lastError());
+            return;
+        }
+        dm->t_ente.close();
+        if (!dm->db_argo_alu.isOpen()) {
+            const orders::Credentials credentials = orders::credentialsOf(record, true);
+            auto busy = std::make_optional<core::BusyCursor>();
+            dm->db_argo_alu.setDescription(QStringLiteral("ARGO Alunni"));
+            if (!dm->db_argo_alu.openOdbc(
+                    generic::argoPupilConnectionString(credentials.user, credentials.password))) {
+                const QString error = dm->db_argo_alu.lastError();
+                dm->db_argo_alu.close();
+                busy.reset();
+                core::showWarning(this, orders::connectionWarning(true, error));
+                return;
+            }
+        }
+    }
+    if (!loadPupils(this, argo ? generic::argoRegisterStatement() : generic::sissiRegisterStatement()))
+        return;
+    ckb_alu->show();
+    btn_alu->setText(kPupilsOn);
+}
+
+void Tfrm_menu::ckb_aluClick()
+{
+    aluModel->setAllTicked(ckb_alu->isChecked());
+}
+
+void Tfrm_menu::btn_filtra_aluClick()
+{
+    const bool argo = argoChosen(this);
+    dm->q_alu.setConnection(argo ? &dm->db_argo_alu : &dm->db_sissi);
+    nessun_alunno.clear();
+    data::Dataset &q_alu = dm->q_alu;
+    if (!q_alu.isOpen() || q_alu.isEmpty())
+        return;
+
+    memo_sql_alu1.clear();
+    memo_sql_alu2.clear();
+    QStringList names;
+    const int id = q_alu.fieldIndex(QStringLiteral("ID"));
+    const int name = q_alu.fieldIndex(QStringLiteral("Nominativo"));
+    for (int row : aluModel->tickedRows()) {
+        memo_sql_alu2 << q_alu.valueAt(row, id).toString();
+        names << q_alu.valueAt(row, name).toString();
+    }
+    if (memo_sql_alu2.isEmpty()) {
+        core::showInformation(this, QStringLiteral("Nessun Alunno selezionato!!"));
+        nessun_alunno = QStringLiteral("S");
+        return;
+    }
+    const generic::PupilClause clause = generic::pupilClause(memo_sql_alu2, argo, names);
+    if (!clause.refusal.isEmpty()) {
+        core::showWarning(this, clause.refusal);
+        nessun_alunno = QStringLiteral("S");
+        return;
+    }
+    memo_sql_alu1 = clause.lines;
+    const QString text = orders::memoText(memo_sql_alu1);
+    // A statement that fails leaves no pupils to print: the print-settings window stays shut
+    // rather than print one slip without a payer in their place.
+    if (!loadPupils(this, argo ? generic::argoTickedStatement(text) : generic::sissiTickedStatement(text))) {
+        nessun_alunno = QStringLiteral("S");
+        return;
+    }
+    // The pupils left are the ticked ones, and stay ticked for the next print.
+    aluModel->setAllTicked(true);
+    if (!q_alu.isEmpty()) {
+        q_alu.last();
+        lbl_ult_matricola->setText(q_alu.asString(QStringLiteral("ID")));
+        lbl_ult_nome->setText(q_alu.asString(QStringLiteral("Nominativo")));
+        q_alu.first();
+    }
+}
+
+void Tfrm_menu::printGeneric(const QString &layout)
+{
+    btn_filtra_aluClick();
+    if (nessun_alunno != QLatin1String("S"))
+        openPrintSettings(layout);
+}

@@ -1,0 +1,93 @@
+#include "generic/pupilrules.h"
+
+namespace generic {
+
+QString sissiRegisterStatement()
+{
+    return QStringLiteral(
+        "select fs_alu_cogn||' '||fs_alu_nome as Nominativo, tb_usr_comuni.fs_comuni_desc as "
+        "Localita, fs_alu_indi as Indirizzo, tb_usr_comuni.fs_comuni_cap as Cap, fs_alu_id as ID "
+        "FROM tb_alu_alunni LEFT JOIN tb_usr_comuni ON fs_alu_com_id=fs_comuni_id ORDER BY "
+        "nominativo");
+}
+
+QString argoRegisterStatement()
+{
+    return QStringLiteral(
+        "select cognome||' '||nome as Nominativo, comuni.comune as Localita, via as Indirizzo, "
+        "comuni.Cap, matricola as ID FROM alu_alunni, comuni WHERE comune_residenza=cod_comune "
+        "ORDER BY nominativo");
+}
+
+QString sissiTickedStatement(const QString &clause)
+{
+    return QStringLiteral(
+               "select fs_alu_cogn||' '||fs_alu_nome as Nominativo, fs_alu_indi as Indirizzo, "
+               "tb_usr_comuni.fs_comuni_cap as Cap, tb_usr_comuni.fs_comuni_desc as Localita, "
+               "fs_alu_id as ID FROM tb_alu_alunni LEFT JOIN tb_usr_comuni ON "
+               "fs_alu_com_id=fs_comuni_id WHERE 1=1 ")
+           + clause + QStringLiteral(" ORDER BY nominativo");
+}
+
+QString argoTickedStatement(const QString &clause)
+{
+    return QStringLiteral(
+               "select cognome||' '||nome as Nominativo, comuni.comune as Localita, via as "
+               "Indirizzo, comuni.Cap, matricola as ID FROM alu_alunni, comuni WHERE "
+               "comune_residenza=cod_comune ")
+           + clause + QStringLiteral(" ORDER BY nominativo");
+}
+
+namespace {
+
+bool isWholeNumber(const QString &key)
+{
+    if (key.isEmpty() || key.size() > 18)
+        return false;
+    for (QChar c : key) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PupilClause pupilClause(const QStringList &keys, bool argo, const QStringList &pupilNames)
+{
+    PupilClause out;
+    QStringList terms;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString key = keys[i].trimmed();
+        if (key.isEmpty())
+            continue;
+        if (argo) {
+            terms << QStringLiteral("(matricola='") + QString(key).replace(u'\'', QStringLiteral("''"))
+                         + QStringLiteral("')");
+        }
+        else if (isWholeNumber(key)) {
+            terms << QStringLiteral("(fs_alu_id=") + key + QLatin1Char(')');
+        }
+        else {
+            const QString name = i < pupilNames.size() ? pupilNames[i] : QString();
+            out.refusal = QStringLiteral("L'alunno %1 ha un codice non numerico (\"%2\"): gli "
+                                         "alunni non sono stati richiesti.")
+                              .arg(name, key);
+            return out;
+        }
+    }
+    if (terms.isEmpty())
+        return out;
+    out.lines << QStringLiteral("AND (");
+    for (qsizetype i = 0; i < terms.size(); ++i)
+        out.lines << terms[i] + (i + 1 < terms.size() ? QStringLiteral(" OR ") : QStringLiteral(") "));
+    return out;
+}
+
+QString argoPupilConnectionString(const QString &user, const QString &password)
+{
+    return QStringLiteral("Provider=MSDASQL.1;Persist Security Info=True;Data Source=Alunni; ")
+           + QStringLiteral("USER ID=") + user + QStringLiteral("; PASSWORD=") + password;
+}
+
+} // namespace generic
