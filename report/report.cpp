@@ -558,7 +558,9 @@ RunResult Report::run(Output &output, int copies)
             QString error;
             if (beforeBand && !beforeBand(error))
                 return stop(error);
-            if (bandsOnPage > 0 && (m_breakPending || top >= bottom - kSlackMm)) {
+            // A band that would not end on the page goes to the next one whole.
+            if (bandsOnPage > 0
+                && (m_breakPending || top + m_detail.height() > bottom + kSlackMm)) {
                 painter = output.beginPage(++m_pageNumber);
                 if (!output.error.isEmpty())
                     return stop(output.error);

@@ -8,6 +8,7 @@
 #include "core/preffiles.h"
 #include "core/printrequest.h"
 #include "core/startup.h"
+#include "core/tickgrid.h"
 #include "orders/ordersmodel.h"
 #include "printing/Fstampe.h"
 #include "printing/Fstampe2.h"
@@ -123,6 +124,24 @@ private:
         QVERIFY(index > 0);
         frm_menu->cmb_dist->setCurrentIndex(index);
         emit frm_menu->cmb_dist->activated(index);
+    }
+
+    // Pupil mode on the generic page with a typed slip and the pupils of these keys ticked;
+    // returns their names in the order the slips come (by name).
+    QStringList tickPupils(const QStringList &keys)
+    {
+        typeGenericSlip();
+        frm_menu->btn_alu->click();
+        const int id = dm->q_alu.fieldIndex(QStringLiteral("ID"));
+        const int name = dm->q_alu.fieldIndex(QStringLiteral("Nominativo"));
+        QStringList names;
+        for (int row = 0; row < dm->q_alu.recordCount(); ++row) {
+            if (keys.contains(dm->q_alu.valueAt(row, id).toString())) {
+                frm_menu->aluModel->setTicked(row, true);
+                names << dm->q_alu.valueAt(row, name).toString();
+            }
+        }
+        return names;
     }
 
     // A confirmed cumulation of orders of the loaded list, ticked by the program's own hooks.
@@ -1048,6 +1067,78 @@ private slots:
         QVERIFY(frm_menu->lbl_escludi->isHidden());
         QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
         QVERIFY(frm_menu->dbg_dist->isEnabled());
+    }
+
+    // --- Pupils ----------------------------------------------------------------------------------
+
+    void oneSlipPerTickedPupil()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        const QStringList names = tickPupils({QStringLiteral("12"), QStringLiteral("15"), QStringLiteral("40")});
+        QCOMPARE(names.size(), 3);
+        bool copiesOffered = true;
+        openAndPrint(frm_menu->BitBtn5, [&] {
+            copiesOffered = frm_stampe->edt_ncopie->isEnabled();
+            QVERIFY(frm_stampe->sbt_alunni->isVisible());
+        });
+        QVERIFY(!copiesOffered);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        const QList<PdfPage> pages = printedPages();
+        QCOMPARE(pages.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString page = pages[i].texts().join(QString());
+            // The pupil of this slip is its payer; the rest is the typed slip.
+            QVERIFY2(page.contains(QString(names[i]).remove(u' ')), qPrintable(names[i] + page.left(400)));
+            for (int other = 0; other < 3; ++other) {
+                if (other != i)
+                    QVERIFY(!page.contains(QString(names[other]).remove(u' ')));
+            }
+            QVERIFY(!page.contains(QStringLiteral("RossiMario")));
+            QVERIFY(page.contains(QStringLiteral("12345678")));
+            QVERIFY(page.contains(QStringLiteral("venticinque/50")));
+            QVERIFY(page.contains(QStringLiteral("ComunediBenevento")));
+            QVERIFY(page.contains(QStringLiteral("Tassadiiscrizione")));
+        }
+        QCOMPARE(printRequest().lbl_quale_sta, QStringLiteral("A"));
+    }
+
+    void noPupilTickedOpensNoWindow()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        tickPupils({});
+        m_prompter->clear();
+        bool opened = false;
+        QTimer::singleShot(0, frm_stampe, [&] {
+            opened = frm_stampe->isVisible();
+            frm_stampe->reject();
+        });
+        frm_menu->BitBtn2->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!opened);
+        QVERIFY(!frm_stampe->isVisible());
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Nessun Alunno selezionato!!")});
+    }
+
+    void oddNumberOfPupilsOnA4Sheets()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        const QStringList names = tickPupils({QStringLiteral("12"), QStringLiteral("15"), QStringLiteral("40")});
+        openAndPrint(frm_menu->BitBtn2, [] { frm_stampe->rdb_provasi->setChecked(true); });
+        const QList<PdfPage> pages = printedPages();
+        // Two slips on the first sheet, the third pupil alone on the second.
+        QCOMPARE(pages.size(), 2);
+        const QString first = pages[0].texts().join(QString());
+        const QString second = pages[1].texts().join(QString());
+        QVERIFY(first.contains(QString(names[0]).remove(u' ')));
+        QVERIFY(first.contains(QString(names[1]).remove(u' ')));
+        QVERIFY(second.contains(QString(names[2]).remove(u' ')));
+        QVERIFY(!second.contains(QString(names[0]).remove(u' ')));
     }
 };
 

@@ -287,8 +287,10 @@ private slots:
             << 3 << 10.0 << true << 1 << QList<int>{1, 1, 1};
         QTest::newRow("no breaks: three 90 mm bands fit on 297 mm") << 3 << 10.0 << false << 1
                                                                     << QList<int>{3};
-        QTest::newRow("band reaching below the edge prints in place")
-            << 4 << 10.0 << false << 1 << QList<int>{4};
+        QTest::newRow("a band that would not end on the page goes whole to the next")
+            << 4 << 10.0 << false << 1 << QList<int>{3, 1};
+        QTest::newRow("the first band of a page reaching below the edge prints in place")
+            << 2 << 250.0 << false << 1 << QList<int>{1, 1};
         QTest::newRow("copies repeat the run") << 2 << 10.0 << true << 2 << QList<int>{1, 1, 1, 1};
     }
     void paging()
