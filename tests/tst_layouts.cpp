@@ -72,6 +72,35 @@ QString describe(const PdfPage &page)
     return list.join(QLatin1Char(' '));
 }
 
+
+// Dark pixels along the cut line under the first and under the second band of each A4 sheet
+// (top margin topMm), over 100 mm of its length: a solid line gives about 1000, a dotted one
+// fewer, none 0.
+report::RunResult cutLines(SlipReport &slips, double topMm, QList<int> *underFirst,
+                           QList<int> *underSecond)
+{
+    constexpr double pxPerMm = 10;
+    return slips.report().renderImages(pxPerMm, [&](int, const QImage &image) {
+        auto darkAlong = [&](double yMm) {
+            int dark = 0;
+            const int y = qRound(yMm * pxPerMm);
+            for (int x = qRound(20 * pxPerMm); x < qRound(120 * pxPerMm); ++x) {
+                for (int dy = -1; dy <= 2; ++dy) {
+                    if (y + dy < image.height() && qGray(image.pixel(x, y + dy)) < 128) {
+                        ++dark;
+                        break;
+                    }
+                }
+            }
+            return dark;
+        };
+        // Just under the first band (where the next band's own top cut line also runs) and
+        // just under the second band.
+        *underFirst << darkAlong(topMm + 101.6);
+        *underSecond << darkAlong(topMm + 101.3 + 101.6);
+    });
+}
+
 } // namespace
 
 class TestLayouts : public QObject
@@ -340,27 +369,9 @@ private slots:
         settings.leftMm = 5;
         SlipReport slips(settings, orderInputs(&towns, QStringLiteral("5")), &rows, &rows);
 
-        constexpr double pxPerMm = 10;
         QList<int> darkUnderFirstBand, darkUnderSecondBand;
-        const report::RunResult result = slips.report().renderImages(pxPerMm, [&](int, const QImage &image) {
-            auto darkAlong = [&](double yMm) {
-                int dark = 0;
-                const int y = qRound(yMm * pxPerMm);
-                for (int x = qRound(20 * pxPerMm); x < qRound(120 * pxPerMm); ++x) {
-                    for (int dy = -1; dy <= 2; ++dy) {
-                        if (qGray(image.pixel(x, y + dy)) < 128) {
-                            ++dark;
-                            break;
-                        }
-                    }
-                }
-                return dark;
-            };
-            // Just under the first band (where the next band's own top cut line also runs) and
-            // just under the second band.
-            darkUnderFirstBand << darkAlong(5 + 101.6);
-            darkUnderSecondBand << darkAlong(5 + 101.3 + 101.6);
-        });
+        const report::RunResult result =
+            cutLines(slips, 5, &darkUnderFirstBand, &darkUnderSecondBand);
         QVERIFY2(result.completed, qPrintable(result.error));
         QCOMPARE(result.pages, 3);
         // Sheets 1 and 2 carry two slips: a cut line between them, none under the second.
@@ -371,6 +382,46 @@ private slots:
         // Sheet 3 has the fifth slip alone: its own bottom line, dotted (ink and gaps).
         QVERIFY(darkUnderFirstBand[2] > 100);
         QVERIFY(darkUnderFirstBand[2] < 900);
+    }
+
+    // Pupils on A4 plain paper: they follow their one driving row, so two to a sheet as they
+    // fit and the dotted cut line under every slip, the last pupil's alone on its sheet too.
+    void a4PupilSheets()
+    {
+        data::Dataset pupils;
+        pupils.setRows({QStringLiteral("Nominativo"), QStringLiteral("Localita"),
+                        QStringLiteral("Indirizzo"), QStringLiteral("Cap"), QStringLiteral("ID")},
+                       {{QStringLiteral("BIANCHI LUCA"), QStringLiteral("ROMA"), QStringLiteral("VIA A 1"),
+                         QStringLiteral("00100"), 12},
+                        {QStringLiteral("DE LUCA NICCOLÒ"), QVariant(), QVariant(), QVariant(), 15},
+                        {QStringLiteral("ROSSI ANNA"), QStringLiteral("ROMA"), QStringLiteral("VIA B 2"),
+                         QStringLiteral("00100"), 40}});
+        data::Dataset driving;
+        driving.setRows({QStringLiteral("NumeroMandato")}, {{1}});
+        MemoryTownLookup towns;
+        SlipInputs in = orderInputs(&towns, QStringLiteral("1"));
+        in.printKind = PrintKind::A;
+        in.pupils = true;
+        in.generic = {QStringLiteral("12345678"), QStringLiteral("25,50"), QStringLiteral("COMUNE"),
+                      QStringLiteral("GITA"), QString(), QString(), QString(), QString()};
+        in.lbl_ult_nome = QStringLiteral("ROSSI ANNA");
+        in.lbl_ult_matricola = QStringLiteral("40");
+        PrintSettings settings;
+        settings.layout = QStringLiteral("bollA4");
+        settings.topMm = 5;
+        settings.leftMm = 5;
+        SlipReport slips(settings, in, &pupils, &driving);
+
+        QList<int> underFirst, underSecond;
+        const report::RunResult result = cutLines(slips, 5, &underFirst, &underSecond);
+        QVERIFY2(result.completed, qPrintable(result.error));
+        QCOMPARE(result.pages, 2);
+        QVERIFY(underFirst[0] > 100);
+        QVERIFY(underSecond[0] > 100);
+        // The third pupil alone on the second sheet, its cut line under it.
+        QVERIFY(underFirst[1] > 100);
+        QVERIFY(underFirst[1] < 900);
+        QCOMPARE(underSecond[1], 0);
     }
 
     // One order, "in basso": the slip stands 102 mm lower.

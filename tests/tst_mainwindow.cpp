@@ -2105,6 +2105,16 @@ private slots:
                                             "degli alunni ARGO...funzione non attivabile!")});
         QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
         QVERIFY(!dm->q_alu.isOpen());
+
+        // Without a connection choice there is no register to read.
+        frm_menu->setFieldText(QStringLiteral("cmb_connect"), QString());
+        QCOMPARE(frm_menu->cmb_connect->currentText(), QString());
+        m_prompter->clear();
+        frm_menu->btn_alu->click();
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Nessuna interfaccia di connessione definita...funzione "
+                                            "non attivabile!")});
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
     }
 
     // The pupil database cannot be opened: the driver's text, never the password.
