@@ -88,6 +88,9 @@ QWidget *Tfrm_menu::buildPupilPanel()
     dbg_alu->verticalHeader()->setDefaultSectionSize(dbg_alu->fontMetrics().height() + 6);
     dbg_alu->verticalHeader()->hide();
     aluModel = new core::RowTicks(&dm->q_alu, this);
+    // A data source may fold the column names to lower case; the headers keep theirs.
+    aluModel->setCaptions({QStringLiteral("Nominativo"), QStringLiteral("Localita"),
+                           QStringLiteral("Indirizzo"), QStringLiteral("Cap"), QStringLiteral("ID")});
     dbg_alu->setModel(aluModel);
     core::tickRowsByMouseAndKeyboard(dbg_alu, aluModel);
     layout->addWidget(dbg_alu, 1);

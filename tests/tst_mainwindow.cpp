@@ -1971,6 +1971,8 @@ private slots:
         QCOMPARE(frm_menu->dbg_alu->model()->rowCount(), 180);
         QCOMPARE(frm_menu->dbg_alu->columnWidth(0), 150);
         QCOMPARE(frm_menu->dbg_alu->columnWidth(1), 100);
+        QCOMPARE(frm_menu->dbg_alu->model()->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("Nominativo"));
         QCOMPARE(tickedPupils(), QStringList());
 
         // Every tick box is named by its pupil.
