@@ -9,9 +9,9 @@
 // bench_report [--rows N] [--no-memory]
 // bench_report --memory-child ROWS engine|bare   (used by the above: runs ROWS, prints VmHWM in kB)
 
+#include "bench/benchsupport.h"
 #include "data/dataset.h"
 #include "report/report.h"
-#include "slips/layouts.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -23,7 +23,6 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 using namespace report;
@@ -238,18 +237,6 @@ void buildBand(Band &band, const QImage &euro)
     }
 }
 
-double peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    }
-    return -1;
-}
-
 // Through the engine: a dataset, the label lookups by name for every row, two slips a sheet.
 qint64 engineRun(int rows, const QString &path, const QImage &euro)
 {
@@ -351,43 +338,11 @@ qint64 bareRun(int rows, const QString &path, const QImage &euro)
     return timer.elapsed();
 }
 
-// The program's own A4 slip report on plain paper, composition included: typed slips paged two
-// to a sheet, as the command-line tool prints a CSV.
-qint64 slipsRun(int rows, const QString &path)
-{
-    slips::SlipRun run;
-    run.settings.layout = QStringLiteral("bollA4");
-    run.settings.topMm = 5;
-    run.settings.leftMm = 5;
-    run.breaks = slips::SlipRun::Breaks::AsOrders;
-    for (int i = 0; i < rows; ++i) {
-        run.slips << slips::GenericFields{
-            QStringLiteral("%1").arg(10000000 + i), QStringLiteral("%1,%2").arg(10 + i % 900).arg(i % 100, 2, 10, QLatin1Char('0')),
-            QStringLiteral("Istituto Comprensivo \"Dante Alighieri\" di Forlì"),
-            QStringLiteral("Gita d'istruzione a Ravenna, classe %1A, saldo quota").arg(1 + i % 5),
-            QStringLiteral("Alunno Numero %1").arg(i), QStringLiteral("Via Roma %1").arg(1 + i % 200),
-            QStringLiteral("47121"), QStringLiteral("Forlì")};
-    }
-    QElapsedTimer timer;
-    timer.start();
-    QString error;
-    if (!slips::renderSlipsToPdf(run, path, &error))
-        std::fprintf(stderr, "slips run failed: %s\n", qPrintable(error));
-    return timer.elapsed();
-}
-
-double median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return double(values[values.size() / 2]);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessSet();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir dir;
@@ -398,10 +353,10 @@ int main(int argc, char **argv)
         if (args[3] == QLatin1String("bare"))
             bareRun(args[2].toInt(), path, euro);
         else if (args[3] == QLatin1String("slips"))
-            slipsRun(args[2].toInt(), path);
+            bench::typedA4SlipsToPdf(args[2].toInt(), path);
         else
             engineRun(args[2].toInt(), path, euro);
-        std::printf("%.0f\n", peakKb());
+        std::printf("%.0f\n", bench::peakKb());
         return 0;
     }
     int rows = 1000;
@@ -412,18 +367,18 @@ int main(int argc, char **argv)
     // Warm both paths up (fonts, glyph caches, JPEG decoder) before timing them.
     engineRun(20, dir.filePath(QStringLiteral("warm-engine.pdf")), euro);
     bareRun(20, dir.filePath(QStringLiteral("warm-bare.pdf")), euro);
-    slipsRun(20, dir.filePath(QStringLiteral("warm-slips.pdf")));
+    bench::typedA4SlipsToPdf(20, dir.filePath(QStringLiteral("warm-slips.pdf")));
     QList<qint64> engine, bare, slipReport;
     for (int i = 0; i < 3; ++i) {
         engine << engineRun(rows, dir.filePath(QStringLiteral("engine.pdf")), euro);
         bare << bareRun(rows, dir.filePath(QStringLiteral("bare.pdf")), euro);
-        slipReport << slipsRun(rows, dir.filePath(QStringLiteral("slips.pdf")));
+        slipReport << bench::typedA4SlipsToPdf(rows, dir.filePath(QStringLiteral("slips.pdf")));
     }
-    const double e = median(engine), b = median(bare);
+    const double e = bench::median(engine), b = bench::median(bare);
     std::printf("%d rows to PDF (median of 3): engine %.0f ms, bare QPainter %.0f ms, ratio %.2f "
                 "(target <= 1.30)\n",
                 rows, e, b, e / b);
-    const double sl = median(slipReport);
+    const double sl = bench::median(slipReport);
     std::printf("%d A4 slips of the program's report (composition included): %.0f ms, ratio to "
                 "bare QPainter %.2f (target <= 1.30)\n",
                 rows, sl, sl / b);
@@ -442,7 +397,8 @@ int main(int argc, char **argv)
     };
     // The bare QPainter run shows what Qt's PDF writer itself keeps per page (its cross
     // reference table and page list), which no engine above it can avoid.
-    for (const QString &kind : {QStringLiteral("engine"), QStringLiteral("slips"), QStringLiteral("bare")}) {
+    for (const QString &kind :
+         {QStringLiteral("engine"), QStringLiteral("slips"), QStringLiteral("bare")}) {
         const double small = childPeak(10, kind), large = childPeak(10000, kind);
         std::printf("peak memory (VmHWM), %s: 10 rows %.1f MB, 10000 rows %.1f MB, ratio %.2f%s\n",
                     qPrintable(kind), small / 1024, large / 1024, large / small,
