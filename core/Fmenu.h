@@ -223,8 +223,8 @@ public:
     void sbt_mand_argoClick();
     void cmb_distClick();
     // The orders of the current list again: the list grid's selection for SISSI/AXIOS, the ARGO
-    // order display for ARGO.
-    void reloadOrders();
+    // order display for ARGO. False when they could not be loaded (the user was told why).
+    bool reloadOrders();
 
     // --- Exclusion, cumulation and saved reasons (orders/) ---
     void lbl_attdisClick();
@@ -301,6 +301,8 @@ private:
     bool m_programSwitch = false;
     // The page showing before the last change of page.
     QWidget *m_lastPage = nullptr;
+    // Whether the last selection of a list loaded its orders.
+    bool m_ordersLoaded = false;
 };
 
 extern Tfrm_menu *frm_menu;

@@ -204,6 +204,13 @@ void Tfrm_menu::btn_filtra_aluClick()
         nessun_alunno = QStringLiteral("S");
         return;
     }
+    if (clause.lines.isEmpty()) {
+        // Pupils without a key cannot be asked for; without a clause every pupil would come back.
+        core::showWarning(this, QStringLiteral("Gli alunni selezionati non hanno un codice nel "
+                                               "registro: nessun bollettino può essere stampato."));
+        nessun_alunno = QStringLiteral("S");
+        return;
+    }
     memo_sql_alu1 = clause.lines;
     const QString text = orders::memoText(memo_sql_alu1);
     // A statement that fails leaves no pupils to print: the print-settings window stays shut

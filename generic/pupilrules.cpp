@@ -58,8 +58,9 @@ PupilClause pupilClause(const QStringList &keys, bool argo, const QStringList &p
     PupilClause out;
     QStringList terms;
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QString key = keys[i].trimmed();
-        if (key.isEmpty())
+        // ARGO's key is quoted as it stands; a number is a number with blanks around it too.
+        const QString key = argo ? keys[i] : keys[i].trimmed();
+        if (key.trimmed().isEmpty())
             continue;
         if (argo) {
             terms << QStringLiteral("(matricola='") + QString(key).replace(u'\'', QStringLiteral("''"))

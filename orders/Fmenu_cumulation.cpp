@@ -81,12 +81,13 @@ QString reasonCaption()
 
 } // namespace
 
-void Tfrm_menu::reloadOrders()
+bool Tfrm_menu::reloadOrders()
 {
     if (cmb_connect->currentText() != QLatin1String("Argo"))
         dbg_distCellClick();
     else
         sbt_mand_argoClick();
+    return m_ordersLoaded;
 }
 
 // --- Exclusion -------------------------------------------------------------------------------
@@ -145,7 +146,11 @@ void Tfrm_menu::bbt_escludiClick()
         core::showWarning(this, outcome.refusal);
         return;
     }
-    reloadOrders();
+    // Until the kept orders are shown, nothing may be printed as if they were.
+    if (!reloadOrders()) {
+        memo_noesc.clear();
+        return;
+    }
     bbt_escludi->hide();
     {
         // Unticked quietly: the kept orders' own marks (faulty accounts) must stay.
@@ -217,6 +222,8 @@ void Tfrm_menu::bbt_cumulaClick()
     if (!outcome.refusal.isEmpty()) {
         if (outcome.emptyFields)
             clearGenericFields(this);
+        // A slip confirmed before is gone with the new ticks: nothing to print until confirmed.
+        enablePrintButtons(this, false);
         core::showWarning(this, outcome.refusal);
         return;
     }
@@ -256,7 +263,7 @@ void Tfrm_menu::sbt_aggClick()
     const QStringList reasons = reasonItems(edt_caus_cum) << text;
     QString error;
     if (!core::saveReasons(reasonsPath(), reasons, &error, reasonCaption())) {
-        core::showWarning(this, error);
+        core::showError(this, error);
         return;
     }
     {

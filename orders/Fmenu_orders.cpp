@@ -286,6 +286,8 @@ QWidget *Tfrm_menu::buildOrdersPage()
     auto *reasonLayout = new QHBoxLayout(pnl_cumulo);
     edt_caus_cum = named(new QComboBox, "edt_caus_cum");
     edt_caus_cum->setEditable(true);
+    // Only "Salva causale" adds a reason to the list, so the list is always Causali.txt.
+    edt_caus_cum->setInsertPolicy(QComboBox::NoInsert);
     reasonLayout->addWidget(
         core::buddyLabel(QStringLiteral("Causale da riportare sul bollettino cumulato:"), edt_caus_cum));
     reasonLayout->addWidget(edt_caus_cum, 1);
@@ -512,6 +514,7 @@ std::optional<QString> beginSelection(Tfrm_menu *w, const QString &column)
 
 void Tfrm_menu::dbg_distCellClick()
 {
+    m_ordersLoaded = false;
     // A click in an empty grid has nothing to load.
     const int row = dbg_dist->currentIndex().row();
     if (!dm->q_dist.isOpen() || row < 0 || row >= dm->q_dist.recordCount())
@@ -533,6 +536,7 @@ void Tfrm_menu::dbg_distCellClick()
                                                            orders::memoText(memo_sql), *deduction);
     if (!showOrders(statement, false))
         return;
+    m_ordersLoaded = true;
 
     // The total of the whole list, whatever the payment mode and without the deduction.
     dm->q_distp.close();
@@ -557,6 +561,7 @@ void Tfrm_menu::cmb_distClick()
 
 void Tfrm_menu::sbt_mand_argoClick()
 {
+    m_ordersLoaded = false;
     if (!modeCodeAccepted(this))
         return;
     const std::optional<QString> deduction = beginSelection(this, QLatin1String(orders::kArgoOrderNumber));
@@ -567,6 +572,7 @@ void Tfrm_menu::sbt_mand_argoClick()
                                     periodo_a, orders::memoText(memo_sql), *deduction);
     if (!showOrders(statement, true))
         return;
+    m_ordersLoaded = true;
     const int widths[] = {50, 70, 200, 70, 200};
     for (int column = 0; column < 5; ++column)
         dbg_op->setColumnWidth(column, widths[column]);

@@ -424,12 +424,16 @@ void Tfrm_stampe::FormClose()
         frm_menu->dbg_op->show();
         frm_menu->reloadOrders();
     }
-    // 3. An exclusion whose kept orders went to the printer is over.
-    if (request.lbl_stampato == QLatin1String("S") && !frm_menu->lbl_escludi->isHidden())
-        frm_menu->lbl_attdisClick();
+    // 3. An exclusion whose kept orders went to the printer is over. It is switched off once the
+    // print request is cleared, so that its reload shows every order of the list, also after a
+    // cumulated print.
+    const bool exclusionPrinted =
+        request.lbl_stampato == QLatin1String("S") && !frm_menu->lbl_escludi->isHidden();
     // 4-5.
     request.lbl_cumulo.clear();
     request.lbl_stampato.clear();
+    if (exclusionPrinted)
+        frm_menu->lbl_attdisClick();
     if (frm_menu->rdb_cumsi->isChecked())
         frm_menu->rdb_cumno->setChecked(true);
 }

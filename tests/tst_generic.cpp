@@ -750,6 +750,8 @@ private slots:
         QTest::newRow("an ARGO key with a quote selects that pupil")
             << QStringList{"A7", "D'A12"} << true
             << QStringList{"AND (", "(matricola='A7') OR ", "(matricola='D''A12')) "} << QString();
+        QTest::newRow("an ARGO key is quoted as it stands")
+            << QStringList{"A7 "} << true << QStringList{"AND (", "(matricola='A7 ')) "} << QString();
         QTest::newRow("blank keys are skipped")
             << QStringList{"", "12", "  "} << false
             << QStringList{"AND (", "(fs_alu_id=12)) "} << QString();

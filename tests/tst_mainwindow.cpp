@@ -1725,6 +1725,18 @@ private slots:
         QVERIFY(frm_menu->bbt_escludi->isVisible());
         QVERIFY(printButtonsDisabled());
         QVERIFY(anyTickBox());
+
+        // Kept orders that cannot be loaded are not printed as if they were.
+        clickOrder("22");
+        frm_menu->edt_meno->setText(QStringLiteral("5-"));
+        m_prompter->clear();
+        frm_menu->bbt_escludi->click();
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("Il valore da sottrarre 5- non è un numero valido!")});
+        QVERIFY(frm_menu->lbl_escludi->isHidden());
+        QVERIFY(printButtonsDisabled());
+        QVERIFY(frm_menu->memo_noesc.isEmpty());
+        QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Disattiva esclusione"));
     }
 
     void argoExclusionOverTheWholeYear()
@@ -1876,6 +1888,15 @@ private slots:
         QVERIFY(!frm_menu->edt_mitt->text().isEmpty());
         QCOMPARE(frm_menu->memo_nocum, QStringList({"24", "25"}));
         QVERIFY(printButtonsEnabled());
+
+        // A refused confirmation after it leaves nothing to print.
+        clickOrder("25");
+        m_prompter->clear();
+        frm_menu->bbt_cumula->click();
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral("I conti correnti selezionati non sono tutti uguali... "
+                                            "Cumulo non effettuabile!!!")});
+        QVERIFY(printButtonsDisabled());
     }
 
     void savedReasonsRoundTrip()
@@ -1899,6 +1920,10 @@ private slots:
         QVERIFY(!frm_menu->sbt_agg->isVisible());
         box->lineEdit()->clear();
         box->lineEdit()->insert(QStringLiteral("Quota assicurazione è annuale"));
+        // Enter in the box saves nothing and adds nothing to the list.
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(Installation::items(box), QStringList({"Mensa", "Gita a Caserta è bella"}));
+        QCOMPARE(readAll(m_install.paths().reasonsFile()), before);
         QVERIFY(frm_menu->sbt_agg->isVisible());
         QVERIFY(!frm_menu->sbt_delcaus->isVisible());
         frm_menu->sbt_agg->click();

@@ -1047,6 +1047,33 @@ private slots:
         QCOMPARE(m_install.markedOrders(), QStringList());
     }
 
+    void cumulatedPrintUnderAnExclusionShowsEveryOrderAfter_data()
+    {
+        QTest::addColumn<QStringList>("cumulated");
+        QTest::newRow("some kept orders cumulated") << QStringList{"21", "22"};
+        QTest::newRow("every kept order cumulated") << QStringList{"21", "22", "23", "24"};
+    }
+    void cumulatedPrintUnderAnExclusionShowsEveryOrderAfter()
+    {
+        QFETCH(QStringList, cumulated);
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        frm_menu->lbl_attdis->click();
+        frm_menu->opModel->setMarked(4, true); // 25 left out
+        frm_menu->bbt_escludi->click();
+        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24"}));
+        cumulate(cumulated, QStringLiteral("Mensa"));
+        openAndPrint(frm_menu->bbt_2);
+        QCOMPARE(printedPages().size(), 1);
+        // The print ended the exclusion: every order of the list is back.
+        QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Escludi alcuni mandati"));
+        QVERIFY(frm_menu->lbl_escludi->isHidden());
+        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
+        QVERIFY(frm_menu->rdb_cumno->isChecked());
+    }
+
     void printOfTheKeptOrdersEndsTheExclusion()
     {
         Install install;
