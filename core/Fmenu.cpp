@@ -6,6 +6,7 @@
 #include "core/dataroot.h"
 #include "core/dates.h"
 #include "core/ente.h"
+#include "core/guide.h"
 #include "core/preffiles.h"
 #include "core/prompter.h"
 #include "core/startup.h"
@@ -93,7 +94,7 @@ protected:
     {
         if (event->type() == QEvent::KeyPress && watched->isWidgetType()
             && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
-            m_window->SpeedButton5Click();
+            m_window->showHelp(static_cast<QWidget *>(watched)->window());
             return true;
         }
         return false;
@@ -696,17 +697,46 @@ void Tfrm_menu::SpeedButton4Click()
 
 void Tfrm_menu::SpeedButton5Click()
 {
-    // The help file opens at its usage topic in the system's viewer for it.
+    showHelp(this);
+}
+
+QString Tfrm_menu::guideSection(const QWidget *from) const
+{
+    using namespace core::guide;
+    if (from == frm_avvio)
+        return QLatin1String(kStart);
+    if (from != this)
+        return QLatin1String(kPrintSettings);
+    const QWidget *page = pgc_tiposta->currentWidget();
+    if (page == p_base)
+        return QLatin1String(kBaseSettings);
+    if (page == p_eledist)
+        return QLatin1String(kLists);
+    if (page == p_dist)
+        return QLatin1String(exclusionOn()              ? kExclusion
+                             : rdb_cumsi->isChecked() ? kCumulation
+                                                      : kOrders);
+    if (page == p_alunni)
+        return QLatin1String(pupilModeOn() ? kPupils : kGeneric);
+    return QLatin1String(kServices);
+}
+
+void Tfrm_menu::showHelp(QWidget *from)
+{
+    // An installation that has its own help.hlp keeps it, opened at its usage topic by the
+    // system's viewer for it.
     const QString file = core::helpFile();
-    if (file.isEmpty() || !QFileInfo::exists(file)) {
-        core::showWarning(this, QStringLiteral("Guida non disponibile: il file help.hlp non è "
-                                               "presente nella cartella del programma."));
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        QUrl url = QUrl::fromLocalFile(file);
+        url.setFragment(QStringLiteral("5"));
+        if (!QDesktopServices::openUrl(url))
+            core::showError(this, QStringLiteral("Impossibile aprire la guida ") + file);
         return;
     }
-    QUrl url = QUrl::fromLocalFile(file);
-    url.setFragment(QStringLiteral("5"));
-    if (!QDesktopServices::openUrl(url))
-        core::showError(this, QStringLiteral("Impossibile aprire la guida ") + file);
+    // F1 within the guide itself has nothing more to show.
+    if (from && from->objectName() == QLatin1String("frm_guida"))
+        return;
+    core::showGuide(from ? from : this, guideSection(from ? from : this));
 }
 
 void Tfrm_menu::BitBtn6Click()

@@ -207,6 +207,10 @@ public:
     void sbt_tutto_annoClick();
     void SpeedButton4Click();
     void SpeedButton5Click();
+    // The guide at the section of the window the user is in (from), or the installation's own
+    // help file when it has one.
+    void showHelp(QWidget *from);
+    QString guideSection(const QWidget *from) const;
     void BitBtn6Click();
     void sbt_menoClick();
     void pgc_tipostaChange();

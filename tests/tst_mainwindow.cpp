@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
 
@@ -1110,19 +1111,53 @@ private slots:
         QVERIFY(frm_menu->isVisible());
     }
 
+    void helpFromButtonAndF1_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("base settings") << "p_base" << "impostazioni";
+        QTest::newRow("orders") << "p_dist" << "mandati";
+        QTest::newRow("generic slips") << "p_alunni" << "generici";
+        QTest::newRow("services") << "p_servizi" << "servizi";
+    }
+    // Without a help file of the installation's own, the guide opens inside the program at the
+    // section of the page in use, from the help button and from F1 in any window.
     void helpFromButtonAndF1()
     {
-        // No help file beside the program: both ways say so instead of failing silently.
+        QFETCH(QString, page);
+        QFETCH(QString, section);
         START({});
-        frm_menu->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        QVERIFY(m_install.clickList(3));
+        frm_menu->showPage(frm_menu->findChild<QWidget *>(page));
         m_prompter->clear();
+        const auto guide = [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("frm_guida") && w->isVisible())
+                    return w;
+            }
+            return static_cast<QWidget *>(nullptr);
+        };
+        const auto shownSection = [&] {
+            auto *text = guide()->findChild<QTextBrowser *>(QStringLiteral("txt_guida"));
+            return text ? text->source().fragment() : QString();
+        };
+        QTest::keyClick(frm_menu->pgc_tiposta->currentWidget(), Qt::Key_F1);
+        QVERIFY(guide());
+        QCOMPARE(shownSection(), section);
+        QCOMPARE(guide()->windowTitle(), QStringLiteral("Guida di Corvallo"));
+        auto *text = guide()->findChild<QTextBrowser *>(QStringLiteral("txt_guida"));
+        QVERIFY(text->toPlainText().contains(QStringLiteral("Guida di Corvallo")));
+        // The section's heading is in the guide, in Italian.
+        QVERIFY(text->document()->toHtml().contains(QStringLiteral("name=\"%1\"").arg(section))
+                || text->document()->toHtml().contains(QStringLiteral("id=\"%1\"").arg(section)));
+        QTest::keyClick(guide(), Qt::Key_Escape);
+        QVERIFY(!guide());
+
         QTest::mouseClick(frm_menu->SpeedButton5, Qt::LeftButton);
-        QTest::keyClick(frm_menu->cmb_conto, Qt::Key_F1);
+        QCOMPARE(shownSection(), section);
         QTest::keyClick(frm_avvio, Qt::Key_F1); // another window of the program
-        const QString missing = QStringLiteral(
-            "Guida non disponibile: il file help.hlp non è presente nella cartella del programma.");
-        QCOMPARE(m_prompter->texts(), QStringList({missing, missing, missing}));
+        QCOMPARE(shownSection(), QStringLiteral("avvio"));
+        QCOMPARE(m_prompter->texts(), QStringList());
     }
 
     // --- Keyboard and assistive technology ------------------------------------------------------

@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
 
@@ -1166,6 +1167,30 @@ private slots:
         QVERIFY(first.contains(QString(names[1]).remove(u' ')));
         QVERIFY(second.contains(QString(names[2]).remove(u' ')));
         QVERIFY(!second.contains(QString(names[0]).remove(u' ')));
+    }
+
+    // F1 in the print-settings window opens the guide at its section, usable over the window.
+    void guideOfThePrintSettings()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        QString section;
+        bool enabled = false;
+        openAndPrint(frm_menu->bbt_2, [&] {
+            QTest::keyClick(frm_stampe->edt_top, Qt::Key_F1);
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("frm_guida") && w->isVisible()) {
+                    section = w->findChild<QTextBrowser *>()->source().fragment();
+                    // A child of the modal window in use, so that window does not block it.
+                    enabled = w->parentWidget() == frm_stampe;
+                    w->close();
+                }
+            }
+        }, false);
+        QCOMPARE(section, QStringLiteral("stampa"));
+        QVERIFY(enabled);
     }
 };
 
