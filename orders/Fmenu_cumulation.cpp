@@ -56,15 +56,6 @@ QList<orders::OrderMark> orderMarks(const Tfrm_menu *w)
     return rows;
 }
 
-void clearGenericFields(Tfrm_menu *w)
-{
-    for (QLineEdit *field : {static_cast<QLineEdit *>(w->edt_cc),
-                             static_cast<QLineEdit *>(w->edt_importo), w->edt_dest, w->edt_causale,
-                             w->edt_mitt, w->edt_via, static_cast<QLineEdit *>(w->edt_cap),
-                             w->edt_citta})
-        field->clear();
-}
-
 // The saved reasons as the box lists them, in the order of Causali.txt.
 QStringList reasonItems(const QComboBox *box)
 {
@@ -196,7 +187,7 @@ void Tfrm_menu::bbt_cumulaClick()
         core::showWarning(this, QStringLiteral("Causale non ancora indicata!!"));
         return;
     }
-    clearGenericFields(this);
+    bbt_pul_genClick(); // the eight generic fields emptied
     memo_nocum.clear();
     const orders::CumulationOutcome outcome = orders::cumulate(
         orderMarks(this),
@@ -221,7 +212,7 @@ void Tfrm_menu::bbt_cumulaClick()
 
     if (!outcome.refusal.isEmpty()) {
         if (outcome.emptyFields)
-            clearGenericFields(this);
+            bbt_pul_genClick(); // the eight generic fields emptied
         // A slip confirmed before is gone with the new ticks: nothing to print until confirmed.
         enablePrintButtons(this, false);
         core::showWarning(this, outcome.refusal);
