@@ -18,7 +18,7 @@ QString argument(FuzzedDataProvider &in)
         "--paper",  "plain",   "form",    "--comma", "--font-size", "--reason-width", "--top",
         "--left",   "--bottom", "-o",     "--output", "-h",     "--help",       "0",
         "1",        "9999",    "10000",   "-1",      "5,5",     "5.25",         "160",
-        "999",      "out.pdf", "",        "--"};
+        "999",      "out.pdf", "",        "--",      "--calibration"};
     if (in.ConsumeProbability<float>() < 0.8f)
         return QString::fromLatin1(in.PickValueInArray(words));
     return fuzz::latin1(in.ConsumeRandomLengthString(12));
@@ -29,7 +29,7 @@ bool sameOptions(const pdftool::Options &a, const pdftool::Options &b)
     return a.layout == b.layout && a.slipFile == b.slipFile && a.csvFile == b.csvFile &&
            a.copies == b.copies && a.plainPaper == b.plainPaper && a.comma == b.comma &&
            a.fontSize == b.fontSize && a.reasonWidth == b.reasonWidth && a.top == b.top &&
-           a.left == b.left && a.bottom == b.bottom && a.output == b.output;
+           a.left == b.left && a.bottom == b.bottom && a.calibration == b.calibration && a.output == b.output;
 }
 
 } // namespace
@@ -60,7 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const pdftool::Options &o = parsed.options;
     FUZZ_CHECK(o.layout == QLatin1String("boll2") || o.layout == QLatin1String("boll3") ||
                o.layout == QLatin1String("bollA4"));
-    FUZZ_CHECK(o.slipFile.isEmpty() != o.csvFile.isEmpty());
+    // One input file, or none for the calibration sheet (one slip, no copies, upper half).
+    if (o.calibration)
+        FUZZ_CHECK(args.contains(QLatin1String("--calibration")) && o.slipFile.isEmpty()
+                   && o.csvFile.isEmpty() && o.copies == 1 && !o.bottom);
+    else
+        FUZZ_CHECK(o.slipFile.isEmpty() != o.csvFile.isEmpty());
     FUZZ_CHECK(!o.output.isEmpty());
     FUZZ_CHECK(o.copies >= 1 && o.copies <= 9999);
     FUZZ_CHECK(o.fontSize >= 6 && o.fontSize <= 10);
@@ -73,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(args.contains(QLatin1String("--bottom")));
     // Every text taken is one of the arguments, whole.
     FUZZ_CHECK(args.contains(o.layout) && args.contains(o.output));
-    FUZZ_CHECK(args.contains(o.slipFile.isEmpty() ? o.csvFile : o.slipFile));
+    if (!o.calibration)
+        FUZZ_CHECK(args.contains(o.slipFile.isEmpty() ? o.csvFile : o.slipFile));
     return 0;
 }

@@ -182,7 +182,10 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     sbt_alunni = named(new QPushButton(QStringLiteral("Stampa bollettini generici")), "sbt_alunni");
     sbt_mandati = named(new QPushButton(QStringLiteral("Stampa bollettini dei mandati")),
                         "sbt_mandati");
-    for (QPushButton *button : {sbt_alunni, sbt_mandati}) {
+    sbt_prova = named(new QPushButton(QStringLiteral("Stampa di prova")), "sbt_prova");
+    sbt_prova->setToolTip(QStringLiteral("Un foglio con un bollettino di esempio, i contorni delle "
+                                         "caselle e i righelli in millimetri, per regolare i margini"));
+    for (QPushButton *button : {sbt_alunni, sbt_mandati, sbt_prova}) {
         button->setAutoDefault(false);
         button->setStyleSheet(QStringLiteral("font-weight: bold; padding: 2px 4px;"));
     }
@@ -203,6 +206,7 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     bottom->addStretch(1);
     bottom->addWidget(sbt_alunni);
     bottom->addWidget(sbt_mandati);
+    bottom->addWidget(sbt_prova);
     bottom->addStretch(1);
     layout->addLayout(bottom);
 
@@ -223,9 +227,11 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     QWidget::setTabOrder(cmb_font, edt_ncopie);
     QWidget::setTabOrder(edt_ncopie, sbt_alunni);
     QWidget::setTabOrder(sbt_alunni, sbt_mandati);
+    QWidget::setTabOrder(sbt_mandati, sbt_prova);
 
     connect(sbt_mandati, &QPushButton::clicked, this, &Tfrm_stampe::sbt_mandatiClick);
     connect(sbt_alunni, &QPushButton::clicked, this, &Tfrm_stampe::sbt_alunniClick);
+    connect(sbt_prova, &QPushButton::clicked, this, &Tfrm_stampe::sbt_provaClick);
     setFixedSize(kOuterSize);
 }
 

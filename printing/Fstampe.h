@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QSize>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -14,9 +15,14 @@ class TEditTyped;
 namespace data {
 class Dataset;
 }
+namespace report {
+class Report;
+struct RunResult;
+}
 namespace slips {
 class SissiTownLookup;
 class SlipReport;
+struct EnteRecord;
 }
 
 // The print-settings window "IMPOSTAZIONI  DI  STAMPA": margins and options of one print, for
@@ -61,6 +67,7 @@ public:
     QComboBox *cmb_font;
     QPushButton *sbt_alunni;
     QPushButton *sbt_mandati;
+    QPushButton *sbt_prova; // "Stampa di prova": the calibration sheet
     QLabel *lbl_ncopie;
     TEditTyped *edt_ncopie;
     QLabel *Label6;
@@ -79,6 +86,10 @@ public:
     void sbt_alunniClick();
     // The print job; true when it ran to its end (the window has then been closed).
     bool sbt_mandClick();
+    // The calibration sheet of the layout at the margins and options in the window, in the
+    // print mode chosen; nothing is stored, no print of orders is counted and the window stays
+    // open. True when it ran to its end.
+    bool sbt_provaClick();
     // Runs whenever the window closes, after a print or by the user.
     void FormClose();
 
@@ -93,6 +104,10 @@ protected:
 
 private:
     void prepareShow();
+    // The institution record; none when it cannot be read (the error has been shown).
+    std::optional<slips::EnteRecord> readEnte();
+    // A composed report run in the print mode of the window: preview, printer dialog or direct.
+    report::RunResult runInPrintMode(report::Report &report, int pages);
     void keepOuterSize();
 
     QSize m_frame{0, 0}; // what the window manager's frame adds to the client area, once known

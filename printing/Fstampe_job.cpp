@@ -11,6 +11,7 @@
 #include "data/dataset.h"
 #include "printing/Fstampe2.h"
 #include "printing/printjob.h"
+#include "slips/calibration.h"
 #include "slips/layouts.h"
 
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTableView>
+
+#include <utility>
 
 namespace {
 
@@ -187,12 +190,10 @@ bool Tfrm_stampe::sbt_mandClick()
         towns = std::make_unique<slips::SissiTownLookup>(&dm->db_sissi);
     slips::SlipInputs inputs = slipInputs(*this, towns.get());
     inputs.pupils = pupils && inputs.printKind == slips::PrintKind::A;
-    if (!dm->t_ente.open()) {
-        core::showError(this, dm->t_ente.lastError());
+    const std::optional<slips::EnteRecord> ente = readEnte();
+    if (!ente)
         return false;
-    }
-    inputs.ente = slips::EnteRecord::fromDataset(dm->t_ente);
-    dm->t_ente.close();
+    inputs.ente = *ente;
 
     std::unique_ptr<slips::SlipReport> &slot = layout == QLatin1String("boll2")   ? q_boll2
                                                : layout == QLatin1String("boll3") ? frm_stampe2->q_boll3
@@ -205,10 +206,6 @@ bool Tfrm_stampe::sbt_mandClick()
         request.lbl_stampato.clear();
         if (request.lbl_cumulo == QLatin1String("S") || !frm_menu->lbl_escludi->isHidden())
             request.lbl_stampato = QStringLiteral("S");
-    };
-    report.printerSetup = [](QPrinter &printer) { core::prompter().choosePrinter(&printer); };
-    report.printDialog = [this](QPrinter &printer) {
-        return core::prompter().printDialog(this, &printer);
     };
 
     // Every slip is composed once before anything is shown or sent, whatever the print mode:
@@ -226,28 +223,9 @@ bool Tfrm_stampe::sbt_mandClick()
     if (!storeOptions())
         return false;
 
-    report::RunResult result;
-    if (rdb_ant->isChecked()) {
-        result = report.preview(this);
-    }
-    else {
-        QPrinter printer(QPrinter::HighResolution);
-        report.setupPrinter(printer);
-        core::prompter().choosePrinter(&printer);
-        bool print = true;
-        if (rdb_sta->isChecked()) {
-            core::prompter().printDialog(this, &printer, prepared.pages);
-            print = core::confirm(this, QStringLiteral("Avviare la stampa?"));
-        }
-        if (print)
-            result = report.print(printer);
-        else
-            result.completed = true;
-    }
-    if (!result.completed && !result.error.isEmpty()) {
-        core::showError(this, result.error);
+    const report::RunResult result = runInPrintMode(report, prepared.pages);
+    if (!result.completed && !result.error.isEmpty())
         return false;
-    }
     payer.keep();
 
     // 13-14. The margins of the layout, and the window closes.
@@ -259,4 +237,90 @@ bool Tfrm_stampe::sbt_mandClick()
     }
     accept();
     return true;
+}
+
+std::optional<slips::EnteRecord> Tfrm_stampe::readEnte()
+{
+    if (!dm->t_ente.open()) {
+        core::showError(this, dm->t_ente.lastError());
+        return std::nullopt;
+    }
+    const slips::EnteRecord ente = slips::EnteRecord::fromDataset(dm->t_ente);
+    dm->t_ente.close();
+    return ente;
+}
+
+report::RunResult Tfrm_stampe::runInPrintMode(report::Report &report, int pages)
+{
+    report.printerSetup = [](QPrinter &printer) { core::prompter().choosePrinter(&printer); };
+    report.printDialog = [this](QPrinter &printer) {
+        return core::prompter().printDialog(this, &printer);
+    };
+    report::RunResult result;
+    if (rdb_ant->isChecked()) {
+        result = report.preview(this);
+    }
+    else {
+        QPrinter printer(QPrinter::HighResolution);
+        report.setupPrinter(printer);
+        core::prompter().choosePrinter(&printer);
+        bool print = true;
+        if (rdb_sta->isChecked()) {
+            core::prompter().printDialog(this, &printer, pages);
+            print = core::confirm(this, QStringLiteral("Avviare la stampa?"));
+        }
+        if (print)
+            result = report.print(printer);
+        else
+            result.completed = true;
+    }
+    if (!result.completed && !result.error.isEmpty())
+        core::showError(this, result.error);
+    return result;
+}
+
+bool Tfrm_stampe::sbt_provaClick()
+{
+    // The settings of the print as the window holds them; a number that cannot be read is
+    // reported, and nothing is stored.
+    slips::PrintSettings settings;
+    settings.layout = printRequest().lbl_chiama;
+    for (const auto &[field, target] : {std::pair{edt_top, &settings.topMm},
+                                        std::pair{edt_left, &settings.leftMm}}) {
+        const std::optional<double> mm = printing::numberFromText(field->text());
+        if (!mm) {
+            core::showError(this, printing::notANumberMessage(field->text()));
+            return false;
+        }
+        *target = *mm;
+    }
+    const QString widthText = frm_menu->edt_dim_caus->text().isEmpty()
+                                  ? QStringLiteral("440")
+                                  : frm_menu->edt_dim_caus->text();
+    const std::optional<int> width = printing::wholeFromText(widthText);
+    const std::optional<int> font = printing::wholeFromText(cmb_font->currentText());
+    if (!width || !font) {
+        core::showError(this, printing::notANumberMessage(!width ? widthText : cmb_font->currentText()));
+        return false;
+    }
+    settings.reasonWidth = *width;
+    settings.fontSize = *font;
+    settings.comma = rdb_virgsi->isChecked();
+    settings.plainPaper = rdb_provasi->isChecked();
+
+    const std::optional<slips::EnteRecord> ente = readEnte();
+    if (!ente)
+        return false;
+    slips::CalibrationSheet sheet(settings, *ente);
+    report::RunResult prepared;
+    {
+        core::BusyCursor busy;
+        prepared = sheet.report().prepare();
+    }
+    if (!prepared.completed) {
+        core::showError(this, prepared.error);
+        return false;
+    }
+    const report::RunResult result = runInPrintMode(sheet.report(), prepared.pages);
+    return result.completed;
 }

@@ -1,6 +1,7 @@
 #include "slips/pdftool.h"
 
 #include "slips/amounts.h"
+#include "slips/calibration.h"
 #include "slips/layouts.h"
 #include "data/textlines.h"
 
@@ -182,6 +183,47 @@ std::optional<QStringList> splitRecord(const QString &line)
     return fields;
 }
 
+// What the options decide about the report; copies and position are set by the run.
+PrintSettings settingsOf(const Options &o)
+{
+    PrintSettings settings;
+    settings.layout = o.layout;
+    settings.fontSize = o.fontSize;
+    settings.reasonWidth = o.reasonWidth;
+    settings.comma = o.comma;
+    settings.plainPaper = o.plainPaper;
+    const Margins defaults = defaultMargins(o.layout);
+    settings.topMm = o.top.value_or(defaults.top);
+    settings.leftMm = o.left.value_or(defaults.left);
+    return settings;
+}
+
+// The school of the sample slip: the tool has no institution record.
+EnteRecord sampleSchool()
+{
+    EnteRecord school;
+    school.Denom = QStringLiteral("ISTITUTO SCOLASTICO DI PROVA");
+    school.Indir = QStringLiteral("VIA DELLA SCUOLA 1");
+    school.Cap = QStringLiteral("00100");
+    school.Comune = QStringLiteral("ROMA");
+    school.Pr = QStringLiteral("RM");
+    return school;
+}
+
+int runCalibration(const Options &o, QTextStream &err)
+{
+    if (const std::optional<QString> refused = refusedOutput(o.output, QString())) {
+        err << "corvallo-pdf: " << o.output << ": " << *refused << "\n";
+        return 2;
+    }
+    QString error;
+    if (!renderCalibrationToPdf(settingsOf(o), sampleSchool(), o.output, &error)) {
+        err << "corvallo-pdf: " << o.output << ": " << error << "\n";
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 QString usage()
@@ -189,7 +231,10 @@ QString usage()
     return QStringLiteral(
         "usage: corvallo-pdf --layout boll2|boll3|bollA4 (--slip LISTFILE | --csv CSVFILE)\n"
         "                    [--copies N] [--paper plain|form] [--comma] [--font-size 6..10]\n"
-        "                    [--reason-width W] [--top MM] [--left MM] [--bottom] -o OUT.pdf\n");
+        "                    [--reason-width W] [--top MM] [--left MM] [--bottom] -o OUT.pdf\n"
+        "       corvallo-pdf --layout boll2|boll3|bollA4 --calibration [--paper plain|form]\n"
+        "                    [--comma] [--font-size 6..10] [--reason-width W] [--top MM]\n"
+        "                    [--left MM] -o OUT.pdf\n");
 }
 
 Parsed parseArguments(const QStringList &args)
@@ -260,6 +305,8 @@ Parsed parseArguments(const QStringList &args)
             (arg == QLatin1String("--top") ? o.top : o.left) = *mm;
         } else if (arg == QLatin1String("--bottom")) {
             o.bottom = true;
+        } else if (arg == QLatin1String("--calibration")) {
+            o.calibration = true;
         } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
             if (!value(&o.output))
                 return fail(QStringLiteral("-o needs a file name"));
@@ -269,8 +316,14 @@ Parsed parseArguments(const QStringList &args)
     }
     if (o.layout.isEmpty())
         return fail(QStringLiteral("--layout is missing"));
-    if (o.slipFile.isEmpty() == o.csvFile.isEmpty())
+    if (o.calibration) {
+        if (!o.slipFile.isEmpty() || !o.csvFile.isEmpty())
+            return fail(QStringLiteral("--calibration prints a sample slip: no --slip or --csv"));
+        if (o.bottom || o.copies != 1)
+            return fail(QStringLiteral("--calibration prints one sheet: no --bottom or --copies"));
+    } else if (o.slipFile.isEmpty() == o.csvFile.isEmpty()) {
         return fail(QStringLiteral("give either --slip or --csv"));
+    }
     if (o.output.isEmpty())
         return fail(QStringLiteral("-o OUT.pdf is missing"));
     return parsed;
@@ -395,6 +448,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
     const Options &o = parsed.options;
+    if (o.calibration)
+        return runCalibration(o, err);
     const QString input = o.slipFile.isEmpty() ? o.csvFile : o.slipFile;
     if (const std::optional<QString> refused = refusedOutput(o.output, input)) {
         err << "corvallo-pdf: " << o.output << ": " << *refused << "\n";
@@ -408,14 +463,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
     const QByteArray bytes = file.readAll();
 
     SlipRun slipRun;
-    slipRun.settings.layout = o.layout;
-    slipRun.settings.fontSize = o.fontSize;
-    slipRun.settings.reasonWidth = o.reasonWidth;
-    slipRun.settings.comma = o.comma;
-    slipRun.settings.plainPaper = o.plainPaper;
-    const Margins defaults = defaultMargins(o.layout);
-    slipRun.settings.topMm = o.top.value_or(defaults.top);
-    slipRun.settings.leftMm = o.left.value_or(defaults.left);
+    slipRun.settings = settingsOf(o);
 
     QString error;
     if (!o.slipFile.isEmpty()) {

@@ -25,6 +25,7 @@ struct Options
     int reasonWidth = 440;
     std::optional<double> top, left; // millimetres; the layout's defaults when absent
     bool bottom = false;              // the single A4 slip in the lower half
+    bool calibration = false;         // --calibration: the calibration sheet, no input file
     QString output;
 };
 

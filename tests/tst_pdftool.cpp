@@ -5,8 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -130,6 +132,9 @@ private slots:
         QTest::newRow("byte undefined in Windows-1252") << QStringList{"--layout", "boll2", "--csv", "undefined.csv", "-o", out} << "line 2: byte 0x81";
         QTest::newRow("control character") << QStringList{"--layout", "boll2", "--csv", "control.csv", "-o", out} << "line 3: control character U+0007";
         QTest::newRow("UTF-8 control character") << QStringList{"--layout", "boll2", "--csv", "c1control.csv", "-o", out} << "line 2: control character U+0085";
+        QTest::newRow("calibration: unknown paper") << QStringList{"--layout", "boll2", "--calibration", "--paper", "glossy", "-o", out} << "--paper";
+        QTest::newRow("calibration: margin not a number") << QStringList{"--layout", "boll3", "--calibration", "--left", "2mm", "-o", out} << "2mm";
+        QTest::newRow("calibration with an input file") << QStringList{"--layout", "boll2", "--calibration", "--csv", "three.csv", "-o", out} << "--calibration";
         QTest::newRow("output folder missing") << QStringList{"--layout", "boll2", "--csv", "three.csv", "-o", "nofolder/out.pdf"} << "nofolder";
     }
     void badInputIsRefused()
@@ -318,6 +323,72 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("former"));
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.pdf*")}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // The calibration sheet: rulers from the sheet's corner, labels centred on their ticks, and
+    // the sample where a real slip with the same texts stands at the same margins.
+    void calibrationSheet_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("boll2, own margins") << "boll2" << QStringList{"--top", "100,5", "--left", "7"};
+        QTest::newRow("boll2, defaults") << "boll2" << QStringList{};
+        QTest::newRow("boll3") << "boll3" << QStringList{"--top", "104", "--left", "0"};
+        QTest::newRow("A4 on plain paper") << "bollA4" << QStringList{"--top", "12", "--left", "9.5"};
+        QTest::newRow("A4 on the form") << "bollA4" << QStringList{"--paper", "form"};
+    }
+    void calibrationSheet()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QStringList, options);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString sheetPdf = path(QStringLiteral("calibration-%1.pdf").arg(tag));
+        const QString slipPdf = path(QStringLiteral("calibration-real-%1.pdf").arg(tag));
+        const QString csv = path(QStringLiteral("calibration-%1.csv").arg(tag));
+        QVERIFY(writeFile(csv, kHeader + "12345678;1234,56;PROVA DI ALLINEAMENTO;Foglio di prova per "
+                                         "l'allineamento dei moduli;ISTITUTO SCOLASTICO DI PROVA;"
+                                         "VIA DELLA SCUOLA 1;00100;ROMA (RM)\r\n"));
+        const QStringList common = QStringList{QStringLiteral("--layout"), layout} + options;
+        QCOMPARE(runTool(common + QStringList{QStringLiteral("--calibration"), QStringLiteral("-o"), sheetPdf}).status, 0);
+        QCOMPARE(runTool(common + QStringList{QStringLiteral("--csv"), csv, QStringLiteral("-o"), slipPdf}).status, 0);
+        const QList<PdfPage> sheet = readPdfWords(sheetPdf);
+        const QList<PdfPage> real = readPdfWords(slipPdf);
+        QCOMPARE(sheet.size(), 1);
+        QCOMPARE(real.size(), 1);
+        const PdfPage &page = sheet.first();
+
+        // Every word of the real slip at its place, to a tenth of a millimetre.
+        const auto near = [](QPointF a, QPointF b) { return qAbs(a.x() - b.x()) <= 0.1 && qAbs(a.y() - b.y()) <= 0.1; };
+        QVERIFY(real.first().words.size() > 10);
+        for (const PdfWord &word : real.first().words) {
+            const QList<PdfWord> same = page.find(word.text);
+            QVERIFY2(std::any_of(same.begin(), same.end(), [&](const PdfWord &w) { return near(w.box.topLeft(), word.box.topLeft()); }),
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(word.text).arg(word.box.left()).arg(word.box.top())));
+        }
+        QVERIFY(!page.find(QStringLiteral("milleduecentotrentaquattro/56")).isEmpty());
+        QVERIFY(!page.find(QStringLiteral("ALLINEAMENTO")).isEmpty());
+
+        // The labels of both rulers, each centred on its tick, from 10 to the edge of the sheet.
+        const QSizeF size = page.size;
+        const auto label = [&](int mm, bool top) -> std::optional<QPointF> {
+            for (const PdfWord &w : page.find(QString::number(mm))) {
+                const QPointF c = w.box.center();
+                if (top ? (w.box.top() < 12 && qAbs(c.x() - mm) < 3) : (w.box.left() < 12 && qAbs(c.y() - mm) < 3))
+                    return c;
+            }
+            return std::nullopt;
+        };
+        for (const bool top : {true, false}) {
+            const double length = top ? size.width() : size.height();
+            int labels = 0;
+            for (int mm = 10; mm + 3 <= length - 0.5; mm += 10, ++labels) {
+                const std::optional<QPointF> c = label(mm, top);
+                QVERIFY2(c, qPrintable(QStringLiteral("%1 on the %2 ruler").arg(mm).arg(top ? "top" : "left")));
+                const double along = top ? c->x() : c->y();
+                QVERIFY2(qAbs(along - mm) <= 0.1, qPrintable(QStringLiteral("%1 centred at %2").arg(mm).arg(along)));
+            }
+            QVERIFY(labels >= 19);
+        }
     }
 
     // The tool prints only its own messages: nothing at all when it succeeds, even where Qt

@@ -884,7 +884,11 @@ private slots:
             // Tab goes down the window: margins, options, font, print button.
             checkOrder(tabChain(frm_stampe->edt_top),
                        {"edt_top", "edt_left", "rdb_ant", "rdb_cms", "rdb_mand", "rdb_virgsi",
-                        "cmb_font", "sbt_mandati"});
+                        "cmb_font", "sbt_mandati", "sbt_prova"});
+            // What a screen reader reads as the button's name: its caption.
+            QAccessibleInterface *prova = QAccessible::queryAccessibleInterface(frm_stampe->sbt_prova);
+            QVERIFY(prova);
+            QCOMPARE(prova->text(QAccessible::Name), QStringLiteral("Stampa di prova"));
             // No push button is a default one, so Enter in a field or on an option prints
             // nothing and leaves the window open.
             for (QPushButton *button : frm_stampe->findChildren<QPushButton *>())
@@ -907,7 +911,7 @@ private slots:
         typeGenericSlip();
         openAndPrint(frm_menu->BitBtn4, [] {
             checkOrder(tabChain(frm_stampe->edt_top),
-                       {"edt_top", "edt_left", "cmb_font", "edt_ncopie", "sbt_alunni"});
+                       {"edt_top", "edt_left", "cmb_font", "edt_ncopie", "sbt_alunni", "sbt_prova"});
         }, false);
     }
 
@@ -944,6 +948,64 @@ private slots:
         QCOMPARE(client.size(), 6);
         for (const QSize &size : client)
             QCOMPARE(size, client.first());
+    }
+
+    // "Stampa di prova": the calibration sheet at the margins in the window, printed in the
+    // chosen mode. Nothing is stored, no print of orders is counted, and the window stays open.
+    void calibrationSheetStoresNothing()
+    {
+        Install install;
+        install.preferences = preferences(QStringLiteral("D"));
+        START(install);
+        QVERIFY(dm->db.execInTransaction(QStringLiteral("UPDATE ente SET denom = 'LICEO DELLE PROVE'")));
+        writeMargins({QStringLiteral("C52"), QStringLiteral("7")});
+        const QString prefsFile = m_install.paths().preferencesFile();
+        const QString marginsFile = m_install.paths().marginsFile();
+        const QByteArray prefsBefore = readAll(prefsFile);
+        const QByteArray marginsBefore = readAll(marginsFile);
+        QVERIFY(!prefsBefore.isEmpty() && !marginsBefore.isEmpty());
+        QVERIFY(m_install.clickList(3));
+        const QString first = m_out.filePath(QStringLiteral("calibration-60.pdf"));
+        const QString second = m_out.filePath(QStringLiteral("calibration-70.pdf"));
+        bool stillOpen = false;
+        QString stampato;
+        openAndPrint(frm_menu->bbt_2, [&] {
+            printRequest().lbl_stampato = QStringLiteral("X");
+            // Options that a print would store.
+            frm_stampe->rdb_virgsi->setChecked(true);
+            frm_stampe->cmb_font->setCurrentIndex(frm_stampe->cmb_font->findText(QStringLiteral("8")));
+            frm_stampe->edt_left->setText(QStringLiteral("7"));
+            for (const auto &[top, pdf] : {std::pair{QStringLiteral("60"), first},
+                                           std::pair{QStringLiteral("70"), second}}) {
+                m_prompter->setPrinterOutput(pdf);
+                frm_stampe->edt_top->setText(top);
+                frm_stampe->sbt_prova->click();
+            }
+            stillOpen = frm_stampe->isVisible();
+            stampato = printRequest().lbl_stampato;
+            printRequest().lbl_stampato.clear();
+        }, false);
+        QVERIFY(stillOpen);
+        QCOMPARE(stampato, QStringLiteral("X"));
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(readAll(prefsFile), prefsBefore);
+        QCOMPARE(readAll(marginsFile), marginsBefore);
+        QVERIFY(!QFile::exists(pdfPath()));
+
+        // One sheet each: the sample with the school as payer, the rulers, and the slip moved
+        // down by the 10 mm the top margin grew.
+        QList<QPointF> payee;
+        for (const QString &pdf : {first, second}) {
+            const QList<PdfPage> pages = readPdfWords(pdf);
+            QCOMPARE(pages.size(), 1);
+            const PdfPage &page = pages.first();
+            for (const QString &word : {QStringLiteral("ALLINEAMENTO"), QStringLiteral("milleduecentotrentaquattro/56"),
+                                        QStringLiteral("LICEO"), QStringLiteral("10"), QStringLiteral("290")})
+                QVERIFY2(!page.find(word).isEmpty(), qPrintable(word + QStringLiteral(" in ") + pdf));
+            payee << page.find(QStringLiteral("ALLINEAMENTO")).first().box.topLeft();
+        }
+        QVERIFY(qAbs(payee.at(1).y() - payee.at(0).y() - 10) <= 0.1);
+        QVERIFY(qAbs(payee.at(1).x() - payee.at(0).x()) <= 0.1);
     }
 
     void rulesOfTheJob()
