@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 
 namespace report {
 
@@ -102,17 +103,25 @@ QFont fittingFont(const QString &text, QFont font, const QTextOption &option, do
     return font;
 }
 
-void paintLabel(QPainter &painter, const Label &label)
+// A label's text laid out in its frame as it will be drawn: the lines that fit, and whether
+// text is left out below the frame or runs past its width.
+struct LabelLayout
 {
-    const QRectF frame = toUnits(label.rect);
-    if (!label.autoSize && (frame.width() <= 0 || frame.height() <= 0))
-        return;
-    if (label.text.isEmpty()) {
-        if (label.whiteBackground && !label.autoSize)
-            painter.fillRect(frame, Qt::white);
-        return;
-    }
+    explicit LabelLayout(const Label &label);
 
+    QRectF frame;
+    std::optional<QTextLayout> layout;
+    int fitting = 0;
+    double bottom = 0;
+    double widest = 0;
+    bool linesLeftOut = false;
+    bool overflows = false;
+};
+
+LabelLayout::LabelLayout(const Label &label) : frame(toUnits(label.rect))
+{
+    if (label.text.isEmpty() || (!label.autoSize && (frame.width() <= 0 || frame.height() <= 0)))
+        return;
     QString text = label.text;
     if (text.contains(QLatin1Char('\n')))
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -124,46 +133,57 @@ void paintLabel(QPainter &painter, const Label &label)
     option.setUseDesignMetrics(true);
     const QFont font = shrink ? fittingFont(text, fontOf(label), option, frame.width())
                               : fontOf(label);
-    QTextLayout layout(text, font, layoutDevice());
-    layout.setTextOption(option);
+    layout.emplace(text, font, layoutDevice());
+    layout->setTextOption(option);
 
     const double lineWidth = label.autoSize ? kUnboundedUnits : frame.width();
-    int fitting = 0;
-    double bottom = 0;
-    double widest = 0;
-    layout.beginLayout();
+    layout->beginLayout();
     for (;;) {
-        QTextLine line = layout.createLine();
+        QTextLine line = layout->createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(lineWidth);
         line.setPosition(QPointF(0, bottom));
-        if (!label.autoSize && bottom + line.height() > frame.height() + kSlackUnits)
+        if (!label.autoSize && bottom + line.height() > frame.height() + kSlackUnits) {
+            linesLeftOut = true;
             break;
+        }
         bottom += line.height();
         widest = std::max(widest, line.naturalTextWidth());
         ++fitting;
     }
-    layout.endLayout();
+    layout->endLayout();
+    overflows = !label.autoSize && widest > frame.width() + kSlackUnits;
+}
 
+void paintLabel(QPainter &painter, const Label &label)
+{
+    const QRectF frame = toUnits(label.rect);
+    if (!label.autoSize && (frame.width() <= 0 || frame.height() <= 0))
+        return;
+    if (label.text.isEmpty()) {
+        if (label.whiteBackground && !label.autoSize)
+            painter.fillRect(frame, Qt::white);
+        return;
+    }
+    const LabelLayout laid(label);
     if (label.whiteBackground) {
         const QRectF fill =
             label.autoSize
-                ? QRectF(frame.topLeft(), QSizeF(widest, std::max(frame.height(), bottom)))
+                ? QRectF(frame.topLeft(), QSizeF(laid.widest, std::max(frame.height(), laid.bottom)))
                 : frame;
         painter.fillRect(fill, Qt::white);
     }
-    if (fitting == 0)
+    if (laid.fitting == 0)
         return;
-    const bool overflows = !label.autoSize && widest > frame.width() + kSlackUnits;
-    if (overflows) {
+    if (laid.overflows) {
         painter.save();
         painter.setClipRect(frame, Qt::IntersectClip);
     }
     painter.setPen(Qt::black);
-    for (int i = 0; i < fitting; ++i)
-        layout.lineAt(i).draw(&painter, frame.topLeft());
-    if (overflows)
+    for (int i = 0; i < laid.fitting; ++i)
+        laid.layout->lineAt(i).draw(&painter, frame.topLeft());
+    if (laid.overflows)
         painter.restore();
 }
 
@@ -231,6 +251,16 @@ QString cannotPrint(const QString &where)
 }
 
 } // namespace
+
+bool losesText(const Label &label)
+{
+    if (!label.enabled || label.autoSize || label.text.isEmpty())
+        return false;
+    if (label.rect.width() <= 0 || label.rect.height() <= 0)
+        return true;
+    const LabelLayout laid(label);
+    return laid.linesLeftOut || laid.overflows;
+}
 
 const QString &nameOf(const Element &element)
 {
@@ -592,7 +622,10 @@ RunResult Report::run(Output &output, int copies)
 RunResult Report::prepare()
 {
     CountOutput output;
-    return run(output, 1);
+    m_preparing = true;
+    const RunResult result = run(output, 1);
+    m_preparing = false;
+    return result;
 }
 
 RunResult Report::composeAll()

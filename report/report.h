@@ -58,6 +58,10 @@ struct Label
     bool enabled = true;          // a disabled element is not drawn
 };
 
+// Whether a label, drawn as it stands, would lose some of its text: lines below its frame left
+// out, or a word wider than the frame cut at its edge. A label that sizes itself never does.
+bool losesText(const Label &label);
+
 // Pens of the form designs: 1 or 3 pixels at 96 dpi (0.2646 or 0.7938 mm), black or the grey
 // rgb(106, 106, 106), solid or dotted (dots as long as the pen is wide, gaps twice that).
 struct Pen
@@ -238,6 +242,9 @@ public:
 
     // Runs without drawing and counts the pages of one copy, e.g. for a printer dialog's range.
     RunResult prepare();
+    // Whether the run under way is prepare()'s: a beforeBand that checks what it composed (a
+    // text that does not fit, say) does it then, once, and not again on every output.
+    bool preparing() const { return m_preparing; }
     // Gives the printer the report's page, full-page, and the report's copies.
     void setupPrinter(QPrinter &printer) const;
     // Prints on the printer (its output may be a PDF file, written as exportPdf() writes one).
@@ -272,6 +279,7 @@ private:
     int m_row = -1;
     int m_pageNumber = 0;
     bool m_breakPending = false;
+    bool m_preparing = false;
 };
 
 } // namespace report

@@ -541,6 +541,42 @@ private slots:
         QVERIFY(report.exportPdf(m_dir.filePath(QStringLiteral("printed.pdf"))).completed);
         QCOMPARE(printed, 1);
     }
+
+    // What a label would lose if drawn as it stands: the lines below its frame, a word wider than
+    // it; never a label that sizes itself or shrinks its one line to fit.
+    void labelThatLosesText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSizeF>("frame");
+        QTest::addColumn<bool>("autoSize");
+        QTest::addColumn<bool>("shrink");
+        QTest::addColumn<bool>("loses");
+        const QString two = QStringLiteral("Contributo mensa scolastica del mese di febbraio");
+        QTest::newRow("one line that fits") << "Mensa" << QSizeF(60, 5) << false << false << false;
+        QTest::newRow("two lines in a one-line frame") << two << QSizeF(40, 5) << false << false << true;
+        QTest::newRow("two lines in a two-line frame") << two << QSizeF(50, 10) << false << false << false;
+        QTest::newRow("a word wider than the frame")
+            << "Precipitevolissimevolmente" << QSizeF(20, 30) << false << false << true;
+        QTest::newRow("a label that sizes itself") << two << QSizeF(5, 5) << true << false << false;
+        QTest::newRow("one line shrunk to fit") << "milleduecentotrentaquattro/56" << QSizeF(30, 5)
+                                                << false << true << false;
+        QTest::newRow("text in a frame of no width") << "A" << QSizeF(0, 5) << false << false << true;
+        QTest::newRow("no text") << "" << QSizeF(0, 0) << false << false << false;
+    }
+    void labelThatLosesText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QSizeF, frame);
+        QFETCH(bool, autoSize);
+        QFETCH(bool, shrink);
+        QFETCH(bool, loses);
+        Label l = label(QStringLiteral("t"), QRectF(QPointF(10, 10), frame), text);
+        l.autoSize = autoSize;
+        l.shrinkToFit = shrink;
+        QCOMPARE(report::losesText(l), loses);
+        l.enabled = false;
+        QVERIFY(!report::losesText(l));
+    }
 };
 
 QTEST_MAIN(TestReport)
