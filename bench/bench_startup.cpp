@@ -125,7 +125,7 @@ int runProgram(int argc, char *argv[], int pressAfter, const QString &radice, bo
         createPrintWindows();
         frm_avvio->show();
     } else {
-        startProgram(radice);
+        startProgram(core::DataRootChoice{radice});
     }
     const int status = app.exec();
     deleteProgramObjects();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,7 +71,7 @@ void closeConnectionsAtExit()
 
 } // namespace
 
-void startProgram(const std::optional<QString> &radice)
+void startProgram(const std::optional<core::DataRootChoice> &radice)
 {
     frm_avvio = new Tfrm_avvio;
     if (radice)
@@ -188,9 +189,12 @@ void Tfrm_avvio::paintEvent(QPaintEvent *)
     }
 }
 
-QString Tfrm_avvio::dataRoot() const
+core::DataRootChoice Tfrm_avvio::dataRoot() const
 {
-    return m_fixedRoot ? *m_fixedRoot : core::radiceFor(QCoreApplication::applicationDirPath());
+    if (m_fixedRoot)
+        return *m_fixedRoot;
+    return core::chooseDataRoot(QCoreApplication::applicationDirPath(), std::nullopt,
+                                qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
 }
 
 bool Tfrm_avvio::prepareStart()
@@ -199,9 +203,21 @@ bool Tfrm_avvio::prepareStart()
     core::setShortDateFormat(
         core::chooseShortDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)));
 
-    // 2. Data root.
-    core::radice = dataRoot();
+    // 2. Data root, made on the first start in the user's data folder.
+    const core::DataRootChoice root = dataRoot();
+    core::radice = root.radice;
     const core::DataPaths paths(core::radice);
+    if (root.kind == core::DataRootKind::UserData) {
+        QString error;
+        const QString templateDatabase =
+            m_templateDatabase.isEmpty()
+                ? core::installedTemplateDatabase(QCoreApplication::applicationDirPath())
+                : m_templateDatabase;
+        if (!core::prepareUserDataRoot(paths, templateDatabase, &error)) {
+            core::showError(this, error);
+            return false;
+        }
+    }
 
     // 3. Connection file.
     QString connection;

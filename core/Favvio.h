@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/dataroot.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -16,11 +18,17 @@ public:
 
     // Uses this data root instead of the one of the executable's folder (for in-process runs
     // on a prepared folder).
-    void setDataRoot(const QString &radice) { m_fixedRoot = radice; }
+    void setDataRoot(const QString &radice) { m_fixedRoot = core::DataRootChoice{radice}; }
+    // The same with the kind of root: a UserData root is made on the first start.
+    void setDataRoot(const core::DataRootChoice &choice) { m_fixedRoot = choice; }
 
-    // The data root the start-up action uses: the one given to setDataRoot(), else that of the
-    // executable's folder.
-    QString dataRoot() const;
+    // The template database copied into a UserData root on its first start; by default the one
+    // installed with the program (core::installedTemplateDatabase).
+    void setTemplateDatabase(const QString &path) { m_templateDatabase = path; }
+
+    // The data root the start-up action uses: the one given to setDataRoot(), else the one
+    // chooseDataRoot() gives for the executable's folder and the environment.
+    core::DataRootChoice dataRoot() const;
 
     // Steps 1 to 8 of the start-up action: true when the main window may be shown. On failure
     // the reason has been shown and the window stays as it was.
@@ -40,7 +48,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::optional<QString> m_fixedRoot;
+    std::optional<core::DataRootChoice> m_fixedRoot;
+    QString m_templateDatabase;
     bool m_painted = false;
 };
 
@@ -50,9 +59,9 @@ extern Tfrm_avvio *frm_avvio;
 // frm_stampe2, each as late as it can be so that the windows come quickly: the start window is
 // made and shown first; the data module and the main window follow as soon as it is on screen
 // (or when "Procedi " is pressed before that); the two print windows, which nothing needs before a print button is pressed,
-// follow once the main window is on screen. `radice` replaces the data root of the
-// executable's folder (for runs on a prepared folder).
-void startProgram(const std::optional<QString> &radice = std::nullopt);
+// follow once the main window is on screen. `radice` replaces the data root chosen for the
+// executable's folder (--root, or runs on a prepared folder).
+void startProgram(const std::optional<core::DataRootChoice> &radice = std::nullopt);
 // Makes dm and frm_menu if they do not exist yet.
 void createRemainingObjects();
 // Makes frm_stampe and frm_stampe2 if they do not exist yet.

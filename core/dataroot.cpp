@@ -20,6 +20,60 @@ QString radiceFor(const QString &executableDir)
 #endif
 }
 
+bool isInstalledUnderUsr(const QString &executableDir)
+{
+    return (QDir::cleanPath(executableDir) + QLatin1Char('/')).startsWith(QLatin1String("/usr/"));
+}
+
+namespace {
+QString withSeparator(QString folder)
+{
+    folder = QDir::cleanPath(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+} // namespace
+
+QString userDataRoot(const QString &xdgDataHome, const QString &home)
+{
+    // XDG: a relative value is invalid and is ignored.
+    const QString base = !xdgDataHome.isEmpty() && QDir::isAbsolutePath(xdgDataHome)
+                             ? xdgDataHome
+                             : home + QStringLiteral("/.local/share");
+    return withSeparator(base + QStringLiteral("/corvallo"));
+}
+
+DataRootChoice chooseDataRoot(const QString &executableDir, const std::optional<QString> &rootOption,
+                              const QString &xdgDataHome, const QString &home,
+                              const std::function<QString(const QString &)> &driveRootOf)
+{
+    if (rootOption)
+        return {withSeparator(QDir::current().absoluteFilePath(*rootOption)), DataRootKind::Given};
+    if (isInstalledUnderUsr(executableDir))
+        return {userDataRoot(xdgDataHome, home), DataRootKind::UserData};
+    return {driveRootOf(executableDir), DataRootKind::Drive};
+}
+
+std::optional<QString> rootOptionOf(const QStringList &arguments, QString *error)
+{
+    std::optional<QString> root;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--root"))
+            root = i + 1 < arguments.size() ? arguments[++i] : QString();
+        else if (argument.startsWith(QLatin1String("--root=")))
+            root = argument.mid(7);
+        else
+            continue;
+        if (root->isEmpty()) {
+            *error = QStringLiteral("--root vuole una cartella");
+            return std::nullopt;
+        }
+    }
+    return root;
+}
+
 } // namespace core
 
 namespace core {

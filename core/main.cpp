@@ -2,6 +2,7 @@
 #include "core/CheckPrevious.h"
 #include "core/Favvio.h"
 #include "core/Fmenu.h"
+#include "core/dataroot.h"
 #include "core/prompter.h"
 #include "core/startup.h"
 
@@ -13,8 +14,15 @@ int main(int argc, char *argv[])
     core::blockStopSignals();
     QApplication app(argc, argv);
 
-    InstanceGuard guard(QCoreApplication::applicationFilePath());
+    // --root DIR sets the data root; without it the executable's place decides (dataroot.h).
     QString error;
+    const std::optional<QString> rootOption = core::rootOptionOf(QCoreApplication::arguments(), &error);
+    if (!error.isEmpty()) {
+        core::showError(nullptr, error);
+        return 2;
+    }
+
+    InstanceGuard guard(QCoreApplication::applicationFilePath());
     switch (guard.registerInstance(&error)) {
     case InstanceGuard::Result::First:
         break;
@@ -33,7 +41,11 @@ int main(int argc, char *argv[])
         endProgram(QStringLiteral("signal %1").arg(signalNumber));
     });
 
-    startProgram();
+    if (rootOption)
+        startProgram(core::chooseDataRoot(QCoreApplication::applicationDirPath(), rootOption,
+                                          QString(), QString()));
+    else
+        startProgram();
     QObject::connect(&guard, &InstanceGuard::raiseRequested, [] {
         bringToFront(frm_menu && frm_menu->isVisible() ? static_cast<QWidget *>(frm_menu)
                                                        : frm_avvio);

@@ -65,20 +65,28 @@ QString defaultConnectionLine(const QString &radice)
            + QStringLiteral("Dazeroziza.FDB");
 }
 
+namespace {
+// Writes the connection file's one line, ended as the program has always ended it.
+bool writeConnectionLine(const QString &path, const QString &line, QString *error)
+{
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || out.write(line.toLocal8Bit() + "\r\n") < 0 || !out.commit()) {
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), out.errorString());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool readConnectionFile(const DataPaths &paths, QString *line, QString *error)
 {
     const QString path = paths.connectionFile();
-    if (!QFileInfo::exists(path)) {
-        QSaveFile out(path);
-        // The folder Corvallo/Sys must exist already: the program does not make its own folders.
-        out.setDirectWriteFallback(false);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-            || out.write(defaultConnectionLine(paths.radice()).toLocal8Bit() + "\r\n") < 0
-            || !out.commit()) {
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), out.errorString());
-            return false;
-        }
-    }
+    // The folder Corvallo/Sys must exist already: only a first start in the user's data folder
+    // makes its own folders.
+    if (!QFileInfo::exists(path) && !writeConnectionLine(path, defaultConnectionLine(paths.radice()), error))
+        return false;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), in.errorString());
@@ -89,6 +97,39 @@ bool readConnectionFile(const DataPaths &paths, QString *line, QString *error)
         first.chop(1);
     *line = QString::fromLocal8Bit(first);
     return true;
+}
+
+bool prepareUserDataRoot(const DataPaths &paths, const QString &templateDatabase, QString *error)
+{
+    for (const QString &folder : {paths.path(QStringLiteral("Corvallo/Sys")),
+                                  paths.path(QStringLiteral("Corvallo/Database")),
+                                  paths.argoBilancioDir(), paths.argoAlunniDir(), paths.sissiDir()}) {
+        if (!QDir().mkpath(folder)) {
+            *error = QStringLiteral("%1: impossibile creare la cartella").arg(QDir::toNativeSeparators(folder));
+            return false;
+        }
+    }
+    const QString database = paths.databaseFile();
+    if (QFileInfo::exists(database))
+        return true;
+    if (!QFileInfo::exists(templateDatabase)) {
+        *error = QStringLiteral("%1: database modello mancante").arg(QDir::toNativeSeparators(templateDatabase));
+        return false;
+    }
+    QFile source(templateDatabase);
+    if (!source.copy(database)) {
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(database), source.errorString());
+        return false;
+    }
+    // The copy keeps the template's read-only mode: the database must be writable.
+    QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString connection = paths.connectionFile();
+    return QFileInfo::exists(connection) || writeConnectionLine(connection, database, error);
+}
+
+QString installedTemplateDatabase(const QString &executableDir)
+{
+    return QDir::cleanPath(executableDir + QStringLiteral("/" CORVALLO_SHARE_FROM_BIN "/Dazeroziza.FDB"));
 }
 
 QStringList offeredInterfaces(const DataPaths &paths)

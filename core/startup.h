@@ -31,6 +31,18 @@ QString defaultConnectionLine(const QString &radice);
 // false with the file system's text in *error when the file can be neither written nor read.
 bool readConnectionFile(const DataPaths &paths, QString *line, QString *error);
 
+// The first start on a data root in the user's data folder (DataRootKind::UserData): makes the
+// folders a drive root holds (Corvallo/Sys, Corvallo/Database, Argo/Bilancio, Argo/Alunni,
+// SISSI); when the local database is missing, copies templateDatabase there (an empty
+// institution record) and, when the connection file is missing too, writes it with the bare
+// path of the database, for the embedded engine. Anything already there is kept. Returns false
+// with the file system's text in *error on failure.
+bool prepareUserDataRoot(const DataPaths &paths, const QString &templateDatabase, QString *error);
+
+// The template database installed with the program, next to its executable's folder
+// (../share/corvallo/Dazeroziza.FDB).
+QString installedTemplateDatabase(const QString &executableDir);
+
 // The interfaces the data root offers, in the order the start-up lists them: "Argo" when
 // "Argo/Bilancio" exists, then "Sissi/Axios" when "SISSI" exists.
 QStringList offeredInterfaces(const DataPaths &paths);

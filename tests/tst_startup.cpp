@@ -112,6 +112,143 @@ private slots:
         QTEST(core::raddoppia_apici(text), "doubled");
     }
 
+    void dataRootChoice_data()
+    {
+        QTest::addColumn<QString>("executableDir");
+        QTest::addColumn<QString>("xdgDataHome");
+        QTest::addColumn<QString>("rootOption"); // null: no --root
+        QTest::addColumn<QString>("radice");
+        QTest::addColumn<int>("kind");
+        const int drive = int(core::DataRootKind::Drive);
+        const int user = int(core::DataRootKind::UserData);
+        const int given = int(core::DataRootKind::Given);
+        const QString none;
+        QTest::newRow("program on its drive: the drive's root")
+            << "/media/chiavetta/scuola/programmi" << "/home/anna/.dati" << none
+            << "/media/chiavetta/" << drive;
+        QTest::newRow("program in /opt: the root of its file system")
+            << "/opt/corvallo/bin" << "" << none << "/" << drive;
+        QTest::newRow("a folder that only begins like /usr is not /usr")
+            << "/usrdata/bin" << "" << none << "/" << drive;
+        QTest::newRow("installed in /usr/bin, XDG_DATA_HOME set")
+            << "/usr/bin" << "/home/anna/.dati" << none << "/home/anna/.dati/corvallo/" << user;
+        QTest::newRow("installed in /usr/local/bin, XDG_DATA_HOME unset")
+            << "/usr/local/bin" << "" << none << "/home/anna/.local/share/corvallo/" << user;
+        QTest::newRow("XDG_DATA_HOME relative is ignored")
+            << "/usr/bin" << "dati" << none << "/home/anna/.local/share/corvallo/" << user;
+        QTest::newRow("XDG_DATA_HOME with a trailing separator")
+            << "/usr/bin/" << "/home/anna/.dati/" << none << "/home/anna/.dati/corvallo/" << user;
+        QTest::newRow("--root wins over /usr")
+            << "/usr/bin" << "/home/anna/.dati" << "/srv/ufficio" << "/srv/ufficio/" << given;
+        QTest::newRow("--root wins over the drive, separator kept single")
+            << "/media/chiavetta/scuola" << "" << "/srv/ufficio/" << "/srv/ufficio/" << given;
+        QTest::newRow("--root relative to the current folder")
+            << "/usr/bin" << "" << "dati/scuola"
+            << QDir::currentPath() + QStringLiteral("/dati/scuola/") << given;
+    }
+    void dataRootChoice()
+    {
+        QFETCH(QString, executableDir);
+        QFETCH(QString, xdgDataHome);
+        QFETCH(QString, rootOption);
+        const auto driveRootOf = [](const QString &dir) {
+            return dir.startsWith(QLatin1String("/media/chiavetta/")) ? QStringLiteral("/media/chiavetta/")
+                                                                      : QStringLiteral("/");
+        };
+        const core::DataRootChoice choice = core::chooseDataRoot(
+            executableDir, rootOption.isNull() ? std::nullopt : std::optional<QString>(rootOption),
+            xdgDataHome, QStringLiteral("/home/anna"), driveRootOf);
+        QTEST(choice.radice, "radice");
+        QTEST(int(choice.kind), "kind");
+    }
+
+    void rootOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("root"); // null: absent
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("none") << QStringList{"corvallo"} << QString() << false;
+        QTest::newRow("separate value") << QStringList{"corvallo", "--root", "/srv/u"} << "/srv/u" << false;
+        QTest::newRow("joined value") << QStringList{"corvallo", "--root=/srv/u"} << "/srv/u" << false;
+        QTest::newRow("the last one counts")
+            << QStringList{"corvallo", "--root", "/a", "--root=/b"} << "/b" << false;
+        QTest::newRow("the program's name is no option")
+            << QStringList{"--root=/x", "--root", "/y"} << "/y" << false;
+        QTest::newRow("missing value") << QStringList{"corvallo", "--root"} << QString() << true;
+        QTest::newRow("empty joined value") << QStringList{"corvallo", "--root="} << QString() << true;
+    }
+    void rootOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, root);
+        QFETCH(bool, refused);
+        QString error;
+        const std::optional<QString> found = core::rootOptionOf(arguments, &error);
+        QCOMPARE(!error.isEmpty(), refused);
+        QCOMPARE(found.has_value(), !root.isNull());
+        if (found)
+            QCOMPARE(*found, root);
+    }
+
+    // An installed program's first start: the user's data folder gets the folders of a drive
+    // root and the template database, opened by the embedded engine; the next start keeps all.
+    void firstStartOfTheInstalledProgramMakesItsDataRoot()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        const core::DataRootChoice choice = core::chooseDataRoot(
+            QStringLiteral("/usr/bin"), std::nullopt, root() + QStringLiteral("xdg"), QStringLiteral("/nonexistent"));
+        QCOMPARE(choice.kind, core::DataRootKind::UserData);
+        const core::DataPaths made(choice.radice);
+        QVERIFY(!QFileInfo::exists(choice.radice));
+        frm_avvio->setDataRoot(choice);
+        frm_avvio->setTemplateDatabase(QStringLiteral(CORVALLO_BINARY_DIR "/packaging/Dazeroziza.FDB"));
+        QVERIFY2(frm_avvio->prepareStart(), qPrintable(m_prompter->texts().join(QLatin1Char('\n'))));
+
+        QCOMPARE(core::radice, root() + QStringLiteral("xdg/corvallo/"));
+        for (const char *folder : {"Corvallo/Sys", "Corvallo/Database", "Argo/Bilancio", "Argo/Alunni", "SISSI"})
+            QVERIFY2(QFileInfo(made.path(QLatin1String(folder))).isDir(), folder);
+        QCOMPARE(readAll(made.connectionFile()), made.databaseFile().toUtf8() + "\r\n");
+        QVERIFY(QFileInfo(made.databaseFile()).isWritable());
+        QCOMPARE(frm_menu->cmb_connect->count(), 2);
+        QCOMPARE(frm_menu->edt_denom->text(), QString());
+
+        // The one empty record takes what the user types.
+        core::EnteRecord values;
+        values[0] = QStringLiteral("Liceo \"Morgagni\"");
+        QString error;
+        QVERIFY2(core::saveEnte(*dm, values, &error), qPrintable(error));
+        dm->db.close();
+
+        // The next start needs no template and keeps the database and its record.
+        frm_avvio->setTemplateDatabase(root() + QStringLiteral("missing.fdb"));
+        QVERIFY2(frm_avvio->prepareStart(), qPrintable(m_prompter->texts().join(QLatin1Char('\n'))));
+        QCOMPARE(frm_menu->edt_denom->text(), QStringLiteral("Liceo \"Morgagni\""));
+        QVERIFY(m_prompter->texts().isEmpty());
+    }
+
+    void firstStartWithoutTheTemplateSaysWhich()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        const core::DataRootChoice choice{root() + QStringLiteral("dati/"), core::DataRootKind::UserData};
+        frm_avvio->setDataRoot(choice);
+        frm_avvio->setTemplateDatabase(root() + QStringLiteral("missing.fdb"));
+        QVERIFY(!frm_avvio->prepareStart());
+        QCOMPARE(m_prompter->texts().size(), 1);
+        QVERIFY2(m_prompter->texts().first().contains(QStringLiteral("missing.fdb")), qPrintable(m_prompter->texts().first()));
+        QVERIFY(QFileInfo(choice.radice + QStringLiteral("Corvallo/Database")).isDir());
+        QVERIFY(!QFileInfo::exists(choice.radice + QStringLiteral("Corvallo/Sys/Dazeroziza.cnt")));
+    }
+
+    // A root given by --root or by the caller is used as it stands: nothing is made there.
+    void givenRootIsNotMade()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        frm_avvio->setDataRoot(root() + QStringLiteral("dati/"));
+        QVERIFY(!frm_avvio->prepareStart());
+        QVERIFY(!QFileInfo::exists(root() + QStringLiteral("dati")));
+    }
+
     void missingConnectionFileIsWrittenWithTheLocalServer()
     {
         QTemporaryDir dir;
