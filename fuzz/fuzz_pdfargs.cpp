@@ -18,7 +18,7 @@ QString argument(FuzzedDataProvider &in)
         "--paper",  "plain",   "form",    "--comma", "--font-size", "--reason-width", "--top",
         "--left",   "--bottom", "-o",     "--output", "-h",     "--help",       "0",
         "1",        "9999",    "10000",   "-1",      "5,5",     "5.25",         "160",
-        "999",      "out.pdf", "",        "--",      "--calibration"};
+        "999",      "out.pdf", "",        "--",      "--calibration", "--strict"};
     if (in.ConsumeProbability<float>() < 0.8f)
         return QString::fromLatin1(in.PickValueInArray(words));
     return fuzz::latin1(in.ConsumeRandomLengthString(12));
@@ -29,7 +29,8 @@ bool sameOptions(const pdftool::Options &a, const pdftool::Options &b)
     return a.layout == b.layout && a.slipFile == b.slipFile && a.csvFile == b.csvFile &&
            a.copies == b.copies && a.plainPaper == b.plainPaper && a.comma == b.comma &&
            a.fontSize == b.fontSize && a.reasonWidth == b.reasonWidth && a.top == b.top &&
-           a.left == b.left && a.bottom == b.bottom && a.calibration == b.calibration && a.output == b.output;
+           a.left == b.left && a.bottom == b.bottom && a.calibration == b.calibration && a.strict == b.strict &&
+           a.output == b.output;
 }
 
 } // namespace
@@ -76,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(args.contains(QLatin1String("--comma")));
     if (o.bottom)
         FUZZ_CHECK(args.contains(QLatin1String("--bottom")));
+    if (o.strict)
+        FUZZ_CHECK(args.contains(QLatin1String("--strict")));
     // Every text taken is one of the arguments, whole.
     FUZZ_CHECK(args.contains(o.layout) && args.contains(o.output));
     if (!o.calibration)

@@ -106,6 +106,9 @@ private:
     void prepareShow();
     // The institution record; none when it cannot be read (the error has been shown).
     std::optional<slips::EnteRecord> readEnte();
+    // After the slips were prepared: when texts of theirs would be cut, the user is told which
+    // and asked whether to print all the same. True to go on.
+    bool confirmCutTexts(const slips::SlipReport &slips, const data::Dataset &rows, bool orders);
     // A composed report run in the print mode of the window: preview, printer dialog or direct.
     report::RunResult runInPrintMode(report::Report &report, int pages);
     void keepOuterSize();

@@ -78,6 +78,26 @@ private:
 
 } // namespace
 
+bool Tfrm_stampe::confirmCutTexts(const slips::SlipReport &slips, const data::Dataset &rows,
+                                  bool orders)
+{
+    const QList<slips::CutText> &cuts = slips.cutTexts();
+    if (cuts.isEmpty())
+        return true;
+    // Orders are named by their number; typed, cumulated and pupil slips by their place.
+    const int number = rows.fieldIndex(QStringLiteral("NumeroMandato"));
+    QStringList lines;
+    for (const slips::CutText &cut : cuts) {
+        const QString slip = orders && number >= 0
+                                 ? QStringLiteral("Mandato ") + rows.valueAt(cut.row, number).toString()
+                                 : QStringLiteral("Bollettino %1").arg(cut.row + 1);
+        const QString line = printing::cutTextLine(slip, cut.field);
+        if (!lines.contains(line))
+            lines << line;
+    }
+    return core::confirm(this, printing::cutTextsQuestion(lines));
+}
+
 bool Tfrm_stampe::sbt_mandClick()
 {
     const QString layout = printRequest().lbl_chiama;
@@ -220,6 +240,9 @@ bool Tfrm_stampe::sbt_mandClick()
         core::showError(this, prepared.error);
         return false;
     }
+    // Texts that the form cannot hold are told before anything is printed or stored.
+    if (!confirmCutTexts(*slot, *rows, inputs.printKind == slips::PrintKind::Order))
+        return false;
     if (!storeOptions())
         return false;
 

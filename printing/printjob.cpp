@@ -79,4 +79,28 @@ int drivingRows(const QString &layout, int slips)
     return layout == QLatin1String("bollA4") && slips > 1 ? 2 : 1;
 }
 
+QString cutTextLine(const QString &slip, const QString &field)
+{
+    static const QMap<QString, QString> phrases = {
+        {QStringLiteral("intestato_a"), QStringLiteral("intestatario tagliato")},
+        {QStringLiteral("causale"), QStringLiteral("causale tagliata")},
+        {QStringLiteral("eseguito_da"), QStringLiteral("esecutore tagliato")},
+        {QStringLiteral("via"), QStringLiteral("via tagliata")},
+        {QStringLiteral("localita"), QStringLiteral("località tagliata")},
+        {QStringLiteral("importo"), QStringLiteral("importo in lettere tagliato")},
+    };
+    return slip + QStringLiteral(": ") + phrases.value(field, field + QStringLiteral(" tagliato"));
+}
+
+QString cutTextsQuestion(const QStringList &lines)
+{
+    constexpr qsizetype kShown = 20;
+    QStringList shown = lines.mid(0, kShown);
+    if (lines.size() > kShown)
+        shown << QStringLiteral("... e altri %1").arg(lines.size() - kShown);
+    return QStringLiteral("Alcuni testi non entrano nel bollettino e verrebbero stampati "
+                          "tagliati:\r")
+           + shown.join(QLatin1Char('\r')) + QStringLiteral("\r\rStampare comunque?");
+}
+
 } // namespace printing

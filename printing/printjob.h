@@ -41,4 +41,12 @@ int copiesFor(const QString &layout, int slips);
 // Driving rows of a typed slip: two for an A4 sheet of more than one slip, else one.
 int drivingRows(const QString &layout, int slips);
 
+// A text of a slip that would be cut, as the user is told of it: the slip ("Mandato 15",
+// "Bollettino 2") and the field, named as corvallo-pdf's CSV columns name it ("causale").
+// "Mandato 15: causale tagliata".
+QString cutTextLine(const QString &slip, const QString &field);
+// The question asked before a print in which texts would be cut: the lines, at most twenty
+// of them and how many more, then whether to print all the same.
+QString cutTextsQuestion(const QStringList &lines);
+
 } // namespace printing

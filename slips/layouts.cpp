@@ -22,6 +22,7 @@ using report::Pen;
 constexpr double kA4LowerHalfMm = 102.0;
 
 enum Field { Account, Amount, Words, Payee, Reason, Payer, Street, Postcode, Town, FieldCount };
+static_assert(FieldCount == SlipReport::kFieldCount);
 
 Field fieldOf(const QString &name)
 {
@@ -280,6 +281,37 @@ void SlipReport::build()
     }
 }
 
+void SlipReport::noteCutTexts(int row, const std::array<QString, kFieldCount> &texts)
+{
+    if (row == 0)
+        m_cuts.clear();
+    // The texts a reader of the slip must find whole; account and amount in figures are refused
+    // before printing when they do not fit.
+    static const std::array<std::pair<Field, const char *>, 6> checked = {{
+        {Payee, "intestato_a"},
+        {Reason, "causale"},
+        {Payer, "eseguito_da"},
+        {Street, "via"},
+        {Town, "localita"},
+        {Words, "importo"},
+    }};
+    report::Band &band = m_report.detail();
+    for (const auto &[field, name] : checked) {
+        const QString &text = texts[field];
+        bool cut = !m_bind->boxes[field].empty() && text.size() > m_bind->boxCount[field];
+        for (int index : m_bind->texts[field]) {
+            if (cut)
+                break;
+            Label probe = std::get<Label>(band.at(index));
+            probe.text = text;
+            cut = report::losesText(probe);
+        }
+        const CutText found{row, QString::fromLatin1(name)};
+        if (cut && !m_cuts.contains(found))
+            m_cuts << found;
+    }
+}
+
 bool SlipReport::compose(QString &error)
 {
     const int row = m_report.currentRow();
@@ -310,6 +342,8 @@ bool SlipReport::compose(QString &error)
     texts[Town] = f.town;
 
     report::Band &band = m_report.detail();
+    if (m_report.preparing())
+        noteCutTexts(row, texts);
     for (int field = 0; field < FieldCount; ++field) {
         if (field != Amount || a4) {
             for (int index : m_bind->texts[field])
@@ -352,7 +386,8 @@ void SlipReport::afterBand()
         m_report.newPage();
 }
 
-bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error)
+bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error,
+                      QList<CutText> *cuts, bool strict)
 {
     // Driving rows: one per slip, numbered like orders so the last one is known.
     QList<QVariantList> rows;
@@ -367,6 +402,26 @@ bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error)
     SlipReport slips(run.settings, inputs, &dataset, &dataset);
     slips.breaksAsOrders = run.breaks == SlipRun::Breaks::AsOrders;
     slips.beforeCompose = [&run](int row, SlipInputs &in) { in.generic = run.slips.value(row); };
+
+    if (cuts || strict) {
+        const report::RunResult prepared = slips.report().prepare();
+        if (!prepared.completed) {
+            if (error)
+                *error = prepared.error;
+            return false;
+        }
+        QList<CutText> found = slips.cutTexts();
+        // The rows of a typed run are copies of one slip: it is told once.
+        if (run.breaks == SlipRun::Breaks::Typed)
+            found.removeIf([](const CutText &cut) { return cut.row > 0; });
+        if (cuts)
+            *cuts = found;
+        if (strict && !found.isEmpty()) {
+            if (error)
+                error->clear();
+            return false;
+        }
+    }
 
     const report::RunResult result = slips.report().exportPdf(path);
     if (!result.completed && error)

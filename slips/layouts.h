@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,16 @@ struct PrintSettings
     bool lowerHalf = false;            // A4: the single slip in the lower half (+102 mm)
 };
 
+// A text of a slip that would not be printed whole: the row of the slip and the field, named as
+// the CSV columns of corvallo-pdf name it ("intestato_a", "causale", "eseguito_da", "via",
+// "localita", and "importo" for the amount in words).
+struct CutText
+{
+    int row = 0;
+    QString field;
+    bool operator==(const CutText &) const = default;
+};
+
 // One report of slips. rows: the report's dataset (orders, pupils, or the driving rows of a typed
 // slip); orderRows: the orders dataset whose row count the A4 cut lines look at (the same as rows
 // except for a pupil print). Neither is owned; both must live as long as the report runs.
@@ -62,16 +73,23 @@ public:
     // though the slips are typed ones.
     bool breaksAsOrders = false;
 
+    static constexpr int kFieldCount = 9; // the texts of a slip, account to town
+    // The texts that the last prepare() of the report found cut or left out, by row and in the
+    // order of the slip's fields.
+    const QList<CutText> &cutTexts() const { return m_cuts; }
+
 private:
     struct Bindings;
     void build();
     bool compose(QString &error);
+    void noteCutTexts(int row, const std::array<QString, kFieldCount> &texts);
     void afterBand();
 
     PrintSettings m_settings;
     SlipInputs m_inputs;
     data::Dataset *m_rows;
     const data::Dataset *m_orderRows;
+    QList<CutText> m_cuts;
     report::Report m_report;
     std::unique_ptr<Bindings> m_bind;
     A4SheetState m_sheet;
@@ -89,6 +107,10 @@ struct SlipRun
     Breaks breaks = Breaks::Typed;
 };
 
-bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error);
+// cuts, when given: the texts of the slips that would not be printed whole (row: the slip's
+// position in run.slips). strict: then nothing is written when there is any, and false comes
+// back with *error empty.
+bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error,
+                      QList<CutText> *cuts = nullptr, bool strict = false);
 
 } // namespace slips

@@ -231,7 +231,8 @@ QString usage()
     return QStringLiteral(
         "usage: corvallo-pdf --layout boll2|boll3|bollA4 (--slip LISTFILE | --csv CSVFILE)\n"
         "                    [--copies N] [--paper plain|form] [--comma] [--font-size 6..10]\n"
-        "                    [--reason-width W] [--top MM] [--left MM] [--bottom] -o OUT.pdf\n"
+        "                    [--reason-width W] [--top MM] [--left MM] [--bottom] [--strict]\n"
+        "                    -o OUT.pdf\n"
         "       corvallo-pdf --layout boll2|boll3|bollA4 --calibration [--paper plain|form]\n"
         "                    [--comma] [--font-size 6..10] [--reason-width W] [--top MM]\n"
         "                    [--left MM] -o OUT.pdf\n");
@@ -307,6 +308,8 @@ Parsed parseArguments(const QStringList &args)
             o.bottom = true;
         } else if (arg == QLatin1String("--calibration")) {
             o.calibration = true;
+        } else if (arg == QLatin1String("--strict")) {
+            o.strict = true;
         } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
             if (!value(&o.output))
                 return fail(QStringLiteral("-o needs a file name"));
@@ -512,7 +515,14 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
                                      && rows->size() == 1;
     }
 
-    if (!renderSlipsToPdf(slipRun, o.output, &error)) {
+    // A text that the form cannot hold is told, slip by slip; with --strict nothing is written.
+    QList<CutText> cuts;
+    const bool written = renderSlipsToPdf(slipRun, o.output, &error, &cuts, o.strict);
+    for (const CutText &cut : cuts)
+        err << "corvallo-pdf: warning: slip " << cut.row + 1 << ": " << cut.field << " cut\n";
+    if (!written && error.isEmpty())
+        return 3;
+    if (!written) {
         err << "corvallo-pdf: " << o.output << ": " << error << "\n";
         return 2;
     }

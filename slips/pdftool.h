@@ -26,6 +26,7 @@ struct Options
     std::optional<double> top, left; // millimetres; the layout's defaults when absent
     bool bottom = false;              // the single A4 slip in the lower half
     bool calibration = false;         // --calibration: the calibration sheet, no input file
+    bool strict = false;              // --strict: no PDF when a text would be cut (status 3)
     QString output;
 };
 

@@ -403,6 +403,62 @@ private slots:
         QCOMPARE(result.err, QString());
         QCOMPARE(readPdfWords(out).size(), 1);
     }
+
+    // A text the form cannot hold is told on stderr, slip by slip, by its CSV column; the PDF is
+    // still written. With --strict nothing is written and the status is 3.
+    void cutTextsAreTold_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("column"); // of the CSV row, 2 to 7
+        QTest::addColumn<QString>("field");
+        QTest::newRow("boll2 payee") << "boll2" << 2 << "intestato_a";
+        QTest::newRow("boll3 reason") << "boll3" << 3 << "causale";
+        QTest::newRow("boll2 payer") << "boll2" << 4 << "eseguito_da";
+        QTest::newRow("boll3 street") << "boll3" << 5 << "via";
+        QTest::newRow("boll2 town") << "boll2" << 7 << "localita";
+        QTest::newRow("A4 reason") << "bollA4" << 3 << "causale";
+    }
+    void cutTextsAreTold()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, column);
+        QFETCH(QString, field);
+        QByteArrayList fitting = {"12345678", "10,00", "Comune di Roma", "Mensa", "Rossi Anna",
+                                  "Via Roma 1", "00100", "Roma"};
+        QByteArrayList cut = fitting;
+        QByteArray longText;
+        while (longText.size() < 400)
+            longText += "Testo lunghissimo che non entra nel modulo ";
+        cut[column] = longText.trimmed();
+        const QString csv = path(QStringLiteral("cut-%1.csv").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY(writeFile(csv, kHeader + fitting.join(';') + "\r\n" + cut.join(';') + "\r\n"));
+        const QString out = path(QStringLiteral("cut-%1.pdf").arg(layout));
+        QFile::remove(out);
+        const QStringList args = {QStringLiteral("--layout"), layout, QStringLiteral("--csv"), csv,
+                                  QStringLiteral("-o"), out};
+        const Outcome told = runTool(args);
+        QCOMPARE(told.status, 0);
+        // Only the second slip, and this field among its lines.
+        const QStringList lines = told.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.contains(QStringLiteral("corvallo-pdf: warning: slip 2: %1 cut").arg(field)),
+                 qPrintable(told.err));
+        for (const QString &line : lines)
+            QVERIFY2(line.startsWith(QLatin1String("corvallo-pdf: warning: slip 2: ")), qPrintable(line));
+        QVERIFY(!readPdfWords(out).isEmpty());
+
+        QFile::remove(out);
+        const Outcome strict = runTool(args + QStringList{QStringLiteral("--strict")});
+        QCOMPARE(strict.status, 3);
+        QCOMPARE(strict.err, told.err);
+        QVERIFY(!QFile::exists(out));
+
+        // A run where everything fits says nothing, strict or not.
+        QVERIFY(writeFile(csv, kHeader + fitting.join(';') + "\r\n"));
+        const Outcome clean = runTool(args + QStringList{QStringLiteral("--strict")});
+        QCOMPARE(clean.status, 0);
+        QCOMPARE(clean.err, QString());
+        QVERIFY(QFile::exists(out));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPdfTool)

@@ -39,6 +39,9 @@
 #define START(install)                                                                             \
     QVERIFY2(m_install.start(install), qPrintable(m_install.error()))
 
+// The question asked before a print in which texts would be cut.
+const QString kCutTexts = QStringLiteral("Alcuni testi non entrano nel bollettino");
+
 class TestPrintJob : public QObject
 {
     Q_OBJECT
@@ -186,6 +189,9 @@ private slots:
     void init()
     {
         m_prompter = std::make_unique<ScriptedPrompter>();
+        // The stand-in's long payees and towns do not fit the strips' boxes: the question asked
+        // then is answered "Si" unless a test is about it.
+        m_prompter->answerByRule(kCutTexts, core::Prompter::Answer::Yes);
         m_program = std::make_unique<ProgramObjects>();
     }
 
@@ -219,7 +225,25 @@ private slots:
         START(install);
         QVERIFY(m_install.clickList(3));
         QCOMPARE(m_install.orderNumbers().size(), 5);
+        // On the strips the stand-in's long payee and town do not fit their boxes: the user is
+        // told, order by order, and prints all the same.
+        const bool strip = button != QLatin1String("bbt_a4");
+        m_prompter->answerByRule(QString(), core::Prompter::Answer::No);
+        if (strip)
+            m_prompter->queueAnswer(core::Prompter::Answer::Yes);
         openAndPrint(frm_menu->findChild<QPushButton *>(button));
+        if (strip) {
+            QCOMPARE(m_prompter->texts().size(), 1);
+            QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Confirmation);
+            const QString question = m_prompter->texts().first();
+            QVERIFY2(question.startsWith(QStringLiteral("Alcuni testi non entrano nel bollettino e "
+                                                        "verrebbero stampati tagliati:\rMandato 21: "
+                                                        "intestatario tagliato\rMandato 21: località "
+                                                        "tagliata\r")),
+                     qPrintable(question));
+            QVERIFY(question.endsWith(QStringLiteral("\r\rStampare comunque?")));
+            m_prompter->clear();
+        }
 
         const QList<PdfPage> printed = printedPages();
         QCOMPARE(printed.size(), pages);
@@ -1253,6 +1277,57 @@ private slots:
         }, false);
         QCOMPARE(section, QStringLiteral("stampa"));
         QVERIFY(enabled);
+    }
+
+    // A text that the form cannot hold: the user is asked first; "No" prints and stores nothing
+    // and leaves the window open.
+    void cutTextIsToldBeforePrinting()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        typeGenericSlip();
+        frm_menu->edt_dest->setText(QStringLiteral("Agenzia Viaggi e Turismo Scolastico "
+                                                   "Internazionale del Sannio e dell'Irpinia"));
+        const QByteArray before = readAll(m_install.paths().preferencesFile());
+        m_prompter->answerByRule(QString(), core::Prompter::Answer::No);
+        bool stillOpen = false;
+        openAndPrint(frm_menu->BitBtn4, [&] {
+            frm_stampe->sbt_alunni->click();
+            stillOpen = frm_stampe->isVisible();
+        }, false);
+        QVERIFY(stillOpen);
+        QCOMPARE(m_prompter->texts().size(), 1);
+        QVERIFY2(m_prompter->texts().first().contains(QStringLiteral("\rBollettino 1: intestatario tagliato\r")),
+                 qPrintable(m_prompter->texts().first()));
+        QVERIFY(!QFile::exists(pdfPath()));
+        QCOMPARE(readAll(m_install.paths().preferencesFile()), before);
+        QVERIFY(!QFile::exists(m_install.paths().marginsFile()));
+
+        // "Si" prints it.
+        m_prompter->clear();
+        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        openAndPrint(frm_menu->BitBtn4);
+        QCOMPARE(m_prompter->texts().size(), 1);
+        QCOMPARE(printedPages().size(), 1);
+    }
+
+    void cutTextsQuestionText()
+    {
+        QCOMPARE(printing::cutTextLine(QStringLiteral("Mandato 15"), QStringLiteral("causale")),
+                 QStringLiteral("Mandato 15: causale tagliata"));
+        QCOMPARE(printing::cutTextLine(QStringLiteral("Bollettino 2"), QStringLiteral("importo")),
+                 QStringLiteral("Bollettino 2: importo in lettere tagliato"));
+        QStringList lines;
+        for (int i = 1; i <= 23; ++i)
+            lines << printing::cutTextLine(QStringLiteral("Mandato %1").arg(i), QStringLiteral("localita"));
+        const QString question = printing::cutTextsQuestion(lines);
+        QVERIFY(question.startsWith(QStringLiteral("Alcuni testi non entrano nel bollettino e "
+                                                   "verrebbero stampati tagliati:\rMandato 1: "
+                                                   "località tagliata\r")));
+        QVERIFY(question.contains(QStringLiteral("\rMandato 20: località tagliata\r... e altri 3\r\r")));
+        QVERIFY(!question.contains(QStringLiteral("Mandato 21")));
+        QVERIFY(question.endsWith(QStringLiteral("Stampare comunque?")));
     }
 };
 

@@ -27,6 +27,10 @@ bool ScriptedPrompter::allAnswersUsed() const
 
 core::Prompter::Answer ScriptedPrompter::message(QWidget *, Kind kind, const QString &text)
 {
+    if (!m_rulePrefix.isEmpty() && text.startsWith(m_rulePrefix)) {
+        m_ruled.append({kind, titleOf(kind), text});
+        return m_ruleAnswer;
+    }
     m_boxes.append({kind, titleOf(kind), text});
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();

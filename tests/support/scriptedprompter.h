@@ -22,6 +22,14 @@ public:
     ~ScriptedPrompter() override; // restores the real dialogs
 
     void queueAnswer(Answer answer) { m_answers << answer; }
+    // A box whose text starts with prefix is answered so, whatever is queued, and recorded
+    // apart (ruled()), for a question that a test is not about; an empty prefix ends the rule.
+    void answerByRule(const QString &prefix, Answer answer)
+    {
+        m_rulePrefix = prefix;
+        m_ruleAnswer = answer;
+    }
+    const QList<Box> &ruled() const { return m_ruled; }
     void queueFileName(const QString &path) { m_fileNames << path; }
     void queuePrintDialog(bool accept) { m_printAnswers << accept; }
     // Every printer prints into this PDF file instead of a real printer.
@@ -43,6 +51,9 @@ public:
 
 private:
     QList<Box> m_boxes;
+    QList<Box> m_ruled;
+    QString m_rulePrefix;
+    Answer m_ruleAnswer = Answer::No;
     QList<Answer> m_answers;
     QStringList m_fileNames;
     QList<bool> m_printAnswers;
