@@ -47,12 +47,9 @@ void TickModel::ticksChanged(int first, int last)
 
 RowTicks::RowTicks(const data::Dataset *dataset, QObject *parent) : TickModel(dataset, parent)
 {
-    reset();
-}
-
-void RowTicks::reset()
-{
-    data::DatasetModel::reset();
+    // Every reload of the rows, whoever asks for it, starts with no row ticked.
+    connect(this, &QAbstractItemModel::modelReset, this,
+            [this] { m_ticks.assign(size_t(rowCount()), 0); });
     m_ticks.assign(size_t(rowCount()), 0);
 }
 

@@ -43,7 +43,6 @@ class RowTicks : public TickModel
 public:
     explicit RowTicks(const data::Dataset *dataset, QObject *parent = nullptr);
 
-    void reset();
     bool ticking() const override { return true; }
     bool isTicked(int row) const override;
     void setTicked(int row, bool ticked) override;

@@ -1,5 +1,7 @@
 #include "generic/pupilrules.h"
 
+#include "orders/marks.h"
+
 namespace generic {
 
 QString sissiRegisterStatement()
@@ -38,21 +40,6 @@ QString argoTickedStatement(const QString &clause)
            + clause + QStringLiteral(" ORDER BY nominativo");
 }
 
-namespace {
-
-bool isWholeNumber(const QString &key)
-{
-    if (key.isEmpty() || key.size() > 18)
-        return false;
-    for (QChar c : key) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 PupilClause pupilClause(const QStringList &keys, bool argo, const QStringList &pupilNames)
 {
     PupilClause out;
@@ -66,8 +53,9 @@ PupilClause pupilClause(const QStringList &keys, bool argo, const QStringList &p
             terms << QStringLiteral("(matricola='") + QString(key).replace(u'\'', QStringLiteral("''"))
                          + QStringLiteral("')");
         }
-        else if (isWholeNumber(key)) {
-            terms << QStringLiteral("(fs_alu_id=") + key + QLatin1Char(')');
+        else if (const std::optional<QString> number = orders::wholeOrderNumber(key)) {
+            // The same whole-number rule as the order numbers of a keep-list.
+            terms << QStringLiteral("(fs_alu_id=") + *number + QLatin1Char(')');
         }
         else {
             const QString name = i < pupilNames.size() ? pupilNames[i] : QString();

@@ -91,9 +91,7 @@ bool Tfrm_stampe::confirmCutTexts(const slips::SlipReport &slips, const data::Da
         const QString slip = orders && number >= 0
                                  ? QStringLiteral("Mandato ") + rows.valueAt(cut.row, number).toString()
                                  : QStringLiteral("Bollettino %1").arg(cut.row + 1);
-        const QString line = printing::cutTextLine(slip, cut.field);
-        if (!lines.contains(line))
-            lines << line;
+        lines << printing::cutTextLine(slip, cut.field);
     }
     return core::confirm(this, printing::cutTextsQuestion(lines));
 }

@@ -306,9 +306,9 @@ void SlipReport::noteCutTexts(int row, const std::array<QString, kFieldCount> &t
             probe.text = text;
             cut = report::losesText(probe);
         }
-        const CutText found{row, QString::fromLatin1(name)};
-        if (cut && !m_cuts.contains(found))
-            m_cuts << found;
+        // A preparation composes each row once: no text is noted twice.
+        if (cut)
+            m_cuts << CutText{row, QString::fromLatin1(name)};
     }
 }
 
