@@ -161,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     } else if (result.ok()) {
         FUZZ_CHECK(rowExists);
+        // An order below zero (a deduction larger than the order) is never a slip.
+        FUZZ_CHECK(!f.cents.startsWith(QLatin1Char('-')));
         data::Dataset row = source;
         row.moveTo(rowIndex);
         FUZZ_CHECK(f.account == contoMandato(row, inputs.markedRows.contains(rowIndex),

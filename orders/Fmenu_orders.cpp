@@ -453,6 +453,8 @@ bool Tfrm_menu::loadLists()
         }
         core::setComboText(cmb_dist, chosen);
         dm->q_argo.close();
+        // ARGO gives no list total: a SISSI list's total would be read as this product's.
+        lbl_tot_dist->setText(QStringLiteral("..."));
         return true;
     }
     dm->q_dist.close();

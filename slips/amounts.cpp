@@ -149,6 +149,13 @@ QString importo_troppo_grande(const QString &amount)
         .arg(amount);
 }
 
+QString importo_negativo(const QString &amount)
+{
+    return QStringLiteral("L'importo da stampare è negativo (%1): un bollettino non può portarlo. "
+                          "Ridurre la trattenuta o escludere il mandato dalla stampa.")
+        .arg(amount);
+}
+
 QStringList caselle_da_sinistra(const QString &t, int k)
 {
     QStringList boxes;

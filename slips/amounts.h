@@ -47,6 +47,10 @@ bool importo_nelle_caselle(const QString &centsText);
 // (for example "3000000000,00").
 QString importo_troppo_grande(const QString &amount);
 
+// The message for an order whose amount to print is below zero, as when the deduction of the
+// postal fee is larger than the order itself; `amount` as the user reads it ("-1,50").
+QString importo_negativo(const QString &amount);
+
 // k one-character texts filled from the left: box i holds the i-th character of t, or nothing;
 // characters after the k-th are not shown.
 QStringList caselle_da_sinistra(const QString &t, int k);

@@ -191,8 +191,12 @@ SlipResult composeOrderSlip(const SlipInputs &in, const data::Dataset &source, i
         return result;
     }
     f.cents = testo_centesimi(*cents);
-    if (!importo_nelle_caselle(f.cents)) {
-        result.error = importo_troppo_grande(importo_a4(f.cents));
+    // A slip with a negative amount (the fee deduction larger than the order) cannot be paid:
+    // its boxes would show a minus sign and its words nothing.
+    if (*cents < 0 || !importo_nelle_caselle(f.cents)) {
+        result.error = *cents < 0
+                           ? importo_negativo(QLatin1Char('-') + importo_a4(f.cents.mid(1)))
+                           : importo_troppo_grande(importo_a4(f.cents));
         result.fields = {};
         if (!order->isNull(QStringLiteral("NumeroMandato")))
             result.error.prepend(QStringLiteral("Mandato n. %1: ")

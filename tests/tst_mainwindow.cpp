@@ -833,6 +833,10 @@ private slots:
     {
         START({});
         QVERIFY(dm->db_sissi.isOpen());
+        // A SISSI list's total, then ARGO's lists: no total of the other product stays shown.
+        QVERIFY(m_install.clickList(2));
+        QVERIFY(frm_menu->lbl_tot_dist->text() != QLatin1String("..."));
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_base);
         frm_menu->cmb_connect->setCurrentIndex(frm_menu->cmb_connect->findText(QStringLiteral("Argo")));
         emit frm_menu->cmb_connect->activated(frm_menu->cmb_connect->currentIndex());
         QVERIFY(!dm->db_sissi.isOpen());
@@ -849,6 +853,12 @@ private slots:
             QTest::keyClick(combo, Qt::Key_Backspace);
             QCOMPARE(combo->currentText(), before);
         }
+        frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+        frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+        QVERIFY(frm_menu->bbt_filtriClick());
+        QCOMPARE(frm_menu->pgc_distinte->currentWidget(), frm_menu->p_argo);
+        QCOMPARE(frm_menu->lbl_tot_dist->text(), QStringLiteral("..."));
+        QCOMPARE(spokenName(frm_menu->lbl_tot_dist), QStringLiteral("TOTALE Distinta: ..."));
     }
 
     // --- Base settings ----------------------------------------------------------------------

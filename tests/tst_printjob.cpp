@@ -692,6 +692,31 @@ private slots:
         QCOMPARE(core::lineAt(prefs, 5), QString());
     }
 
+    // A deduction larger than an order would leave its slip below zero: the whole print stops
+    // on the first such order, named with its amount, before anything is shown or stored.
+    void orderBelowZeroAfterTheDeductionIsReported()
+    {
+        Install install;
+        install.preferences = preferences(QStringLiteral("A"));
+        START(install);
+        frm_menu->edt_meno->setText(QStringLiteral("1,50"));
+        QVERIFY(m_install.clickList(3));
+        m_prompter->clear();
+        bool stillOpen = false;
+        openAndPrint(frm_menu->bbt_2, [&] {
+            frm_stampe->sbt_mandati->click();
+            stillOpen = frm_stampe->isVisible();
+        }, false);
+        QVERIFY(stillOpen);
+        QCOMPARE(m_prompter->texts(),
+                 QStringList{QStringLiteral(
+                     "Mandato n. 23: L'importo da stampare è negativo (-1,05): un bollettino non "
+                     "può portarlo. Ridurre la trattenuta o escludere il mandato dalla stampa.")});
+        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Error);
+        QVERIFY(!QFile::exists(pdfPath()));
+        QVERIFY(!QFile::exists(m_install.paths().marginsFile()));
+    }
+
     // --- Print modes -------------------------------------------------------------------------
 
     void previewClosedWithoutPrinting()

@@ -566,6 +566,37 @@ private slots:
         QVERIFY(result.fields.cents.isEmpty());
     }
 
+    // The fee deduction larger than an order leaves it below zero: such a slip cannot be paid
+    // and is refused with the order's number and its amount; zero itself is still a slip.
+    void amountBelowZeroFails_data()
+    {
+        QTest::addColumn<QVariant>("amount");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one cent below") << QVariant(QStringLiteral("-0.01")) << "-0,01";
+        QTest::newRow("five cents below") << QVariant(-0.05) << "-0,05";
+        QTest::newRow("euros below") << QVariant(QStringLiteral("-1.50")) << "-1,50";
+        QTest::newRow("far below") << QVariant(QStringLiteral("-3000000000.00"))
+                                   << "-3000000000,00";
+    }
+    void amountBelowZeroFails()
+    {
+        QFETCH(QVariant, amount);
+        QFETCH(QString, shown);
+        Order o;
+        o.importo = amount;
+        const slips::SlipResult result = slips::composeSlip(orderInputs(), orders(o), 0);
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.startsWith(QStringLiteral("Mandato n. 57: "))
+                     && result.error.contains(QStringLiteral("negativo (%1)").arg(shown)),
+                 qPrintable(result.error));
+        QVERIFY(result.fields.cents.isEmpty());
+
+        o.importo = QStringLiteral("0.00");
+        const slips::SlipResult zero = slips::composeSlip(orderInputs(), orders(o), 0);
+        QVERIFY2(zero.ok(), qPrintable(zero.error));
+        QCOMPARE(joined(slips::caselle_importo(zero.fields.cents)), QStringLiteral("_______000"));
+    }
+
     void largestAmountIsComposedWhole()
     {
         Order o;
