@@ -59,6 +59,19 @@ bool loadPupils(Tfrm_menu *w, const QString &statement)
     return true;
 }
 
+// Pupil mode off: no register, no ticks, the caption that switches it on again.
+void switchPupilsOff(Tfrm_menu *w)
+{
+    dm->q_alu.close();
+    w->aluModel->reset();
+    {
+        const QSignalBlocker quiet(w->ckb_alu);
+        w->ckb_alu->setChecked(false);
+    }
+    w->ckb_alu->hide();
+    w->btn_alu->setText(kPupilsOff);
+}
+
 } // namespace
 
 QWidget *Tfrm_menu::buildPupilPanel()
@@ -132,14 +145,7 @@ void Tfrm_menu::btn_aluClick()
     }
 
     if (pupilModeOn()) {
-        dm->q_alu.close();
-        aluModel->reset();
-        {
-            const QSignalBlocker quiet(ckb_alu);
-            ckb_alu->setChecked(false);
-        }
-        ckb_alu->hide();
-        btn_alu->setText(kPupilsOff);
+        switchPupilsOff(this);
         return;
     }
 
@@ -214,8 +220,10 @@ void Tfrm_menu::btn_filtra_aluClick()
     memo_sql_alu1 = clause.lines;
     const QString text = orders::memoText(memo_sql_alu1);
     // A statement that fails leaves no pupils to print: the print-settings window stays shut
-    // rather than print one slip without a payer in their place.
+    // rather than print one slip without a payer in their place, and pupil mode goes off, so
+    // that the next print is not taken for one per pupil while the register is gone.
     if (!loadPupils(this, argo ? generic::argoTickedStatement(text) : generic::sissiTickedStatement(text))) {
+        switchPupilsOff(this);
         nessun_alunno = QStringLiteral("S");
         return;
     }

@@ -1243,12 +1243,50 @@ private slots:
         QCOMPARE(printRequest().lbl_quale_sta, QStringLiteral("A"));
     }
 
-    void noPupilTickedOpensNoWindow()
+    // A filter that cannot ask for the ticked pupils opens no print-settings window, whatever
+    // stops it; a failed statement also switches pupil mode off, its register being gone.
+    void pupilFilterThatCannotRunOpensNoWindow_data()
     {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("modeStaysOn");
+        QTest::newRow("nothing ticked") << "none" << "Nessun Alunno selezionato!!" << true;
+        QTest::newRow("key that is not a whole number")
+            << "letters"
+            << "L'alunno Bianchi Anna ha un codice non numerico (\"12 OR 1=1\"): gli alunni non "
+               "sono stati richiesti."
+            << true;
+        QTest::newRow("no key")
+            << "no key"
+            << "Gli alunni selezionati non hanno un codice nel registro: nessun bollettino può "
+               "essere stampato."
+            << true;
+        QTest::newRow("statement that fails") << "closed" << "" << false;
+    }
+    void pupilFilterThatCannotRunOpensNoWindow()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
+        QFETCH(bool, modeStaysOn);
         Install install;
         install.preferences = preferences();
         START(install);
-        tickPupils({});
+        tickPupils(fixture == QLatin1String("none") ? QStringList() : QStringList{QStringLiteral("12")});
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Disattiva Alunni"));
+        if (fixture == QLatin1String("letters") || fixture == QLatin1String("no key")) {
+            // A register as a data source other than the stand-in could give it.
+            const QVariant key = fixture == QLatin1String("letters") ? QVariant(QStringLiteral("12 OR 1=1"))
+                                                                     : QVariant();
+            dm->q_alu.setRows({QStringLiteral("Nominativo"), QStringLiteral("Localita"),
+                               QStringLiteral("Indirizzo"), QStringLiteral("Cap"), QStringLiteral("ID")},
+                              {{QStringLiteral("Bianchi Anna"), QStringLiteral("Benevento"),
+                                QStringLiteral("Via Roma 1"), QStringLiteral("82100"), key}});
+            frm_menu->aluModel->reset();
+            frm_menu->aluModel->setTicked(0, true);
+        }
+        else if (fixture == QLatin1String("closed")) {
+            dm->db_sissi.close();
+        }
         m_prompter->clear();
         bool opened = false;
         QTimer::singleShot(0, frm_stampe, [&] {
@@ -1259,7 +1297,15 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!opened);
         QVERIFY(!frm_stampe->isVisible());
-        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Nessun Alunno selezionato!!")});
+        QCOMPARE(frm_menu->nessun_alunno, QStringLiteral("S"));
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        if (!message.isEmpty())
+            QCOMPARE(m_prompter->texts(), QStringList{message});
+        else
+            QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Error);
+        QCOMPARE(frm_menu->pupilModeOn(), modeStaysOn);
+        QCOMPARE(!frm_menu->ckb_alu->isHidden(), modeStaysOn);
+        QCOMPARE(dm->q_alu.isOpen(), modeStaysOn);
     }
 
     void oddNumberOfPupilsOnA4Sheets()
