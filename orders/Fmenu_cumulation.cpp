@@ -49,7 +49,7 @@ QList<orders::OrderMark> orderMarks(const Tfrm_menu *w)
         mark.account = at(row, account);
         mark.notes = at(row, notes);
         mark.creditor = at(row, creditor).toString();
-        mark.cents = data::variantToCents(at(row, amount));
+        mark.units = data::variantToUnits(at(row, amount), orders::kAmountDecimals);
         mark.marked = w->opModel->isMarked(row);
         rows << mark;
     }

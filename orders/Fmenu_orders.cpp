@@ -301,8 +301,13 @@ QWidget *Tfrm_menu::buildOrdersPage()
         reasonLayout->addWidget(button);
     }
     pnl_cumulo->hide();
-    // The reason is typed under the ticked orders, before "Conferma cumulo" and the prints.
+    // The reason is typed under the ticked orders, before "Conferma cumulo" and the prints:
+    // Tab goes the same way, though the panel is made last.
     ordersLayout->insertWidget(1, pnl_cumulo);
+    QWidget *chain[] = {dbg_op,      edt_caus_cum, sbt_agg, sbt_delcaus, bbt_escludi,
+                        bbt_cumula, lbl_tot,      bbt_a4,  bbt_2,       bbt_3};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
     return page;
 }
 

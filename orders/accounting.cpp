@@ -103,10 +103,6 @@ bool readAccountingYear(Tdm &dm, QLabel *school, QLabel *year, QLineEdit *from, 
     return true;
 }
 
-namespace {
-constexpr int kTotalDecimals = 4;
-}
-
 OrdersCheck checkOrders(const data::Dataset &orders, AccountSource source)
 {
     OrdersCheck check;
@@ -120,15 +116,14 @@ OrdersCheck checkOrders(const data::Dataset &orders, AccountSource source)
     qint64 units = 0;
     for (int row = 0; row < orders.recordCount(); ++row) {
         if (const std::optional<qint64> value = data::variantToUnits(orders.valueAt(row, amount),
-                                                                     kTotalDecimals))
+                                                                     kAmountDecimals))
             units += *value;
         if (!postalAccount(source, orders.valueAt(row, account))) {
             check.faultyRows << row;
             check.faultyNumbers << orders.valueAt(row, number).toString();
         }
     }
-    constexpr qint64 kUnitsPerCent = 100; // 10^(kTotalDecimals - 2)
-    check.totalCents = (units + (units < 0 ? -kUnitsPerCent / 2 : kUnitsPerCent / 2)) / kUnitsPerCent;
+    check.totalCents = amountUnitsToCents(units);
     return check;
 }
 

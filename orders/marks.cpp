@@ -83,6 +83,7 @@ CumulationOutcome cumulate(const QList<OrderMark> &rows, AccountSource source)
     QString firstAccount;
     QString account;
     bool mismatch = false;
+    qint64 units = 0;
     for (int row = 0; row < rows.size(); ++row) {
         const OrderMark &order = rows[row];
         if (!order.marked) {
@@ -108,9 +109,11 @@ CumulationOutcome cumulate(const QList<OrderMark> &rows, AccountSource source)
         if (firstAccount.isEmpty())
             firstAccount = account;
         out.creditor = order.creditor;
-        if (order.cents)
-            out.totalCents += *order.cents;
+        if (order.units)
+            units += *order.units;
     }
+    // Summed exactly, rounded once: as the orders' total is.
+    out.totalCents = amountUnitsToCents(units);
     out.account = account;
     if (out.totalCents > 0)
         out.amount = centsToShortCommaText(out.totalCents);

@@ -26,7 +26,7 @@ struct OrderMark
     QVariant account; // ContoCorrente
     QVariant notes;   // NotePagamento
     QString creditor; // Creditore
-    std::optional<qint64> cents; // ImportoPagato; nullopt when null or blank
+    std::optional<qint64> units; // ImportoPagato in ten-thousandths; nullopt when null or blank
     bool marked = false;
 };
 

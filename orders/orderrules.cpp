@@ -439,6 +439,12 @@ QString totalText(const QString &text, QString *error)
     return formatCents(*cents);
 }
 
+qint64 amountUnitsToCents(qint64 units)
+{
+    constexpr qint64 kUnitsPerCent = 100; // 10^(kAmountDecimals - 2)
+    return (units + (units < 0 ? -kUnitsPerCent / 2 : kUnitsPerCent / 2)) / kUnitsPerCent;
+}
+
 QString formatCents(qint64 cents)
 {
     const quint64 magnitude = magnitudeOf(cents);

@@ -105,6 +105,12 @@ std::optional<QString> postalAccount(AccountSource source, const QVariant &value
 QString totalText(const QString &text, QString *error = nullptr);
 // Whole cents written as the total format writes them: 123450 -> "1.234,50".
 QString formatCents(qint64 cents);
+
+// Amounts of orders less a deduction can carry up to four decimals ("0,005" of deduction): they
+// are added in ten-thousandths of a euro and rounded to the cent once, at the end.
+constexpr int kAmountDecimals = 4;
+// Ten-thousandths to whole cents, half away from zero: 199900 -> 1999, 5 -> 0, 50 -> 1.
+qint64 amountUnitsToCents(qint64 units);
 // Whole cents as the decimal-comma text the total format takes: 123450 -> "1234,50".
 QString centsToCommaText(qint64 cents);
 

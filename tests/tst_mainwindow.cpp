@@ -1900,6 +1900,31 @@ private slots:
         QVERIFY(frm_menu->lbl_tot->isVisible());
     }
 
+    // By keyboard the cumulation is done in the order it is read: the ticked orders, the
+    // reason and its buttons, "Conferma cumulo", then the prints.
+    void cumulationByTabInReadingOrder()
+    {
+        START({});
+        QVERIFY(m_install.clickList(3));
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        frm_menu->rdb_cumsi->click();
+        QVERIFY(frm_menu->pnl_cumulo->isVisible());
+        frm_menu->edt_caus_cum->setEditText(QStringLiteral("Contributo mensa"));
+        frm_menu->dbg_op->setFocus();
+        QStringList reached;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            while (focused && focused->objectName().isEmpty())
+                focused = focused->parentWidget();
+            reached << (focused ? focused->objectName() : QString());
+        }
+        // "Salva causale" shows for a reason not yet in the list; the prints wait for the
+        // confirmation, so Tab passes them by until then.
+        QCOMPARE(reached, QStringList({"edt_caus_cum", "sbt_agg", "bbt_cumula"}));
+    }
+
     void cumulationFillsTheGenericFields()
     {
         START({});
@@ -2017,6 +2042,39 @@ private slots:
         QVERIFY(m_install.clickList(3));
         QVERIFY(sent.contains(sissiOrders(3)));
         QVERIFY(!sent.contains(QStringLiteral("fdc_pag_imp-(")));
+    }
+
+    // The deduction switch changes nothing before the first settings are stored, nor when its
+    // question is answered No.
+    void deductionSwitchThatChangesNothing_data()
+    {
+        QTest::addColumn<bool>("preferencesStored");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("no preference file")
+            << false
+            << QStringList{QStringLiteral("Effettuare le impostazioni iniziali prima di attivare "
+                                          "questa funzione")};
+        QTest::newRow("answered No") << true << QStringList{QStringLiteral("Confermi operazione?")};
+    }
+    void deductionSwitchThatChangesNothing()
+    {
+        QFETCH(bool, preferencesStored);
+        QFETCH(QStringList, messages);
+        START({});
+        const QString file = m_install.paths().preferencesFile();
+        if (!preferencesStored)
+            QVERIFY(QFile::remove(file));
+        const QByteArray before = readAll(file);
+        const QString caption = frm_menu->sbt_meno->text();
+        QCOMPARE(caption, QStringLiteral("Attiva possibilità di sottrarre Euro"));
+        m_prompter->clear();
+        m_prompter->queueAnswer(core::Prompter::Answer::No);
+        frm_menu->sbt_meno->click();
+        QCOMPARE(m_prompter->texts(), messages);
+        QCOMPARE(QFile::exists(file), preferencesStored);
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(frm_menu->sbt_meno->text(), caption);
+        QVERIFY(!frm_menu->edt_meno->isVisibleTo(frm_menu->p_eledist));
     }
 
     // --- Pupils --------------------------------------------------------------------------------

@@ -654,7 +654,8 @@ private slots:
 
     void cumulate_data()
     {
-        // Rows: number, account field, notes, creditor, cents (-1: null), marked.
+        // Rows: number, account field, notes, creditor, cents (-1: null) or a decimal text,
+        // marked.
         QTest::addColumn<QVariantList>("rows");
         QTest::addColumn<bool>("notes");
         QTest::addColumn<QString>("refusal");
@@ -665,8 +666,8 @@ private slots:
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QStringList>("notCumulated");
         const auto row = [](QVariant n, QVariant account, QVariant notes, QString creditor,
-                            qint64 cents, bool marked) {
-            return QVariant(QVariantList{n, account, notes, creditor, cents, marked});
+                            QVariant amount, bool marked) {
+            return QVariant(QVariantList{n, account, notes, creditor, amount, marked});
         };
         const QVariantList list3{
             row(21, "12345678", "Refezione", "Comune", 12000, true),
@@ -677,6 +678,12 @@ private slots:
         QTest::newRow("three orders into one account, in row order")
             << list3 << false << QString() << false << "12345678" << "Comune bis" << "155,95"
             << QStringList{"21", "22", "23"} << QStringList{"24", "25"};
+        // Two orders of 10,00 less a deduction of 0,005: 19,99 together, not 10,00 twice.
+        QTest::newRow("amounts past the cent summed before rounding")
+            << QVariantList{row(21, "12345678", QVariant(), "A", "9.995", true),
+                            row(22, "12345678", QVariant(), "A", "9.995", true)}
+            << false << QString() << false << "12345678" << "A" << "19,99"
+            << QStringList{"21", "22"} << QStringList();
         QTest::newRow("accounts from the payment notes")
             << QVariantList{row(1, QVariant(), "c/c 87654321 saldo", "Viaggi", 88000, true),
                             row(2, "11111111", "versamento su 87654321", "Viaggi", 12000, true)}
@@ -745,8 +752,10 @@ private slots:
             m.account = v[1];
             m.notes = v[2];
             m.creditor = v[3].toString();
-            if (v[4].toLongLong() != -1)
-                m.cents = v[4].toLongLong();
+            if (v[4].typeId() == QMetaType::QString)
+                m.units = data::variantToUnits(v[4], orders::kAmountDecimals);
+            else if (v[4].toLongLong() != -1)
+                m.units = v[4].toLongLong() * 100;
             m.marked = v[5].toBool();
             marks << m;
         }

@@ -1186,10 +1186,22 @@ private slots:
         QVERIFY(frm_menu->rdb_cumno->isChecked());
     }
 
+    // Only a print of the kept orders ends the exclusion when the window closes; a window closed
+    // without printing, or a preview closed, leaves it as confirmed with the same orders.
+    void printOfTheKeptOrdersEndsTheExclusion_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("printed") << "D" << true;
+        QTest::newRow("preview closed") << "A" << false;
+        QTest::newRow("window closed without printing") << "" << false;
+    }
     void printOfTheKeptOrdersEndsTheExclusion()
     {
+        QFETCH(QString, how);
+        QFETCH(bool, printed);
         Install install;
-        install.preferences = preferences();
+        install.preferences = preferences(how.isEmpty() ? QStringLiteral("D") : how);
         START(install);
         QVERIFY(m_install.clickList(3));
         frm_menu->lbl_attdis->click();
@@ -1197,15 +1209,33 @@ private slots:
         frm_menu->opModel->setMarked(1, true); // 22
         frm_menu->bbt_escludi->click();
         QCOMPARE(m_install.orderNumbers(), QStringList({"23", "24", "25"}));
-        openAndPrint(frm_menu->bbt_2);
-        QCOMPARE(printedPages().size(), 3);
-        const QString all = printedRunTogether();
-        QVERIFY(all.contains(QStringLiteral("33445566")));
-        // The window closed after the print: the exclusion is off and every order is back.
-        QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Escludi alcuni mandati"));
-        QVERIFY(frm_menu->lbl_escludi->isHidden());
-        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
-        QVERIFY(frm_menu->dbg_dist->isEnabled());
+        openAndPrint(frm_menu->bbt_2, [&] {
+            if (how != QLatin1String("A"))
+                return;
+            QTimer::singleShot(0, frm_stampe, [] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w); preview && preview->isVisible())
+                        preview->reject();
+                }
+            });
+        }, !how.isEmpty());
+        if (printed) {
+            QCOMPARE(printedPages().size(), 3);
+            const QString all = printedRunTogether();
+            QVERIFY(all.contains(QStringLiteral("33445566")));
+            // The window closed after the print: the exclusion is off and every order is back.
+            QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Escludi alcuni mandati"));
+            QVERIFY(frm_menu->lbl_escludi->isHidden());
+            QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
+            QVERIFY(frm_menu->dbg_dist->isEnabled());
+        }
+        else {
+            QVERIFY(!QFile::exists(pdfPath()));
+            QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Disattiva esclusione"));
+            QVERIFY(!frm_menu->lbl_escludi->isHidden());
+            QCOMPARE(m_install.orderNumbers(), QStringList({"23", "24", "25"}));
+            QVERIFY(!frm_menu->dbg_dist->isEnabled());
+        }
     }
 
     // --- Pupils ----------------------------------------------------------------------------------
