@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool rowExists = rowIndex >= 0 && rowIndex < rowCount;
     if (inputs.printKind == PrintKind::A) {
         const ImportoDigitato typed = testo_centesimi_digitato(inputs.generic.edt_importo);
-        FUZZ_CHECK(result.ok() == (typed.ok() && (!inputs.pupils || rowExists)));
+        const bool negative = typed.centesimi && typed.centesimi->startsWith(QLatin1Char('-'));
+        FUZZ_CHECK(result.ok() == (typed.ok() && !negative && (!inputs.pupils || rowExists)));
         if (result.ok()) {
             FUZZ_CHECK(f.cents == typed.centesimi.value_or(QString()));
             FUZZ_CHECK(f.account == inputs.generic.edt_cc);

@@ -151,8 +151,7 @@ QString importo_troppo_grande(const QString &amount)
 
 QString importo_negativo(const QString &amount)
 {
-    return QStringLiteral("L'importo da stampare è negativo (%1): un bollettino non può portarlo. "
-                          "Ridurre la trattenuta o escludere il mandato dalla stampa.")
+    return QStringLiteral("L'importo da stampare è negativo (%1): un bollettino non può portarlo.")
         .arg(amount);
 }
 

@@ -47,8 +47,8 @@ bool importo_nelle_caselle(const QString &centsText);
 // (for example "3000000000,00").
 QString importo_troppo_grande(const QString &amount);
 
-// The message for an order whose amount to print is below zero, as when the deduction of the
-// postal fee is larger than the order itself; `amount` as the user reads it ("-1,50").
+// The message for an amount to print below zero (an order less a deduction larger than it, a
+// list file holding a minus sign); `amount` as the user reads it ("-1,50").
 QString importo_negativo(const QString &amount);
 
 // k one-character texts filled from the left: box i holds the i-th character of t, or nothing;

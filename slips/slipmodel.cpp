@@ -194,9 +194,10 @@ SlipResult composeOrderSlip(const SlipInputs &in, const data::Dataset &source, i
     // A slip with a negative amount (the fee deduction larger than the order) cannot be paid:
     // its boxes would show a minus sign and its words nothing.
     if (*cents < 0 || !importo_nelle_caselle(f.cents)) {
-        result.error = *cents < 0
-                           ? importo_negativo(QLatin1Char('-') + importo_a4(f.cents.mid(1)))
-                           : importo_troppo_grande(importo_a4(f.cents));
+        result.error = *cents < 0 ? importo_negativo(QLatin1Char('-') + importo_a4(f.cents.mid(1)))
+                                          + QStringLiteral(" Ridurre la trattenuta o escludere il "
+                                                           "mandato dalla stampa.")
+                                  : importo_troppo_grande(importo_a4(f.cents));
         result.fields = {};
         if (!order->isNull(QStringLiteral("NumeroMandato")))
             result.error.prepend(QStringLiteral("Mandato n. %1: ")
@@ -224,6 +225,11 @@ SlipResult composeGenericSlip(const SlipInputs &in, const data::Dataset &source,
     const ImportoDigitato amount = testo_centesimi_digitato(g.edt_importo);
     if (!amount.ok()) {
         result.error = amount.errore;
+        return result;
+    }
+    // A minus sign can come only from a list file: no slip is paid with it.
+    if (amount.centesimi && amount.centesimi->startsWith(QLatin1Char('-'))) {
+        result.error = importo_negativo(g.edt_importo.trimmed());
         return result;
     }
     if (amount.centesimi) {

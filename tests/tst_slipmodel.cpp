@@ -566,31 +566,50 @@ private slots:
         QVERIFY(result.fields.cents.isEmpty());
     }
 
-    // The fee deduction larger than an order leaves it below zero: such a slip cannot be paid
-    // and is refused with the order's number and its amount; zero itself is still a slip.
+    // An order less a deduction larger than it, or a list file's amount with a minus sign: no
+    // slip is paid below zero, so it is refused with the amount; zero itself is still a slip.
     void amountBelowZeroFails_data()
     {
+        QTest::addColumn<bool>("order");
         QTest::addColumn<QVariant>("amount");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("one cent below") << QVariant(QStringLiteral("-0.01")) << "-0,01";
-        QTest::newRow("five cents below") << QVariant(-0.05) << "-0,05";
-        QTest::newRow("euros below") << QVariant(QStringLiteral("-1.50")) << "-1,50";
-        QTest::newRow("far below") << QVariant(QStringLiteral("-3000000000.00"))
-                                   << "-3000000000,00";
+        QTest::newRow("order one cent below") << true << QVariant(QStringLiteral("-0.01")) << "-0,01";
+        QTest::newRow("order five cents below") << true << QVariant(-0.05) << "-0,05";
+        QTest::newRow("order euros below") << true << QVariant(QStringLiteral("-1.50")) << "-1,50";
+        QTest::newRow("order far below")
+            << true << QVariant(QStringLiteral("-3000000000.00")) << "-3000000000,00";
+        QTest::newRow("typed from a list file") << false << QVariant(QStringLiteral("-5,00")) << "-5,00";
+        QTest::newRow("typed one cent below") << false << QVariant(QStringLiteral("-0,01")) << "-0,01";
     }
     void amountBelowZeroFails()
     {
+        QFETCH(bool, order);
         QFETCH(QVariant, amount);
         QFETCH(QString, shown);
+        slips::SlipInputs in = orderInputs();
         Order o;
-        o.importo = amount;
-        const slips::SlipResult result = slips::composeSlip(orderInputs(), orders(o), 0);
+        if (order) {
+            o.importo = amount;
+        } else {
+            in.printKind = PrintKind::A;
+            in.generic.edt_importo = amount.toString();
+        }
+        const slips::SlipResult result = slips::composeSlip(in, orders(o), 0);
         QVERIFY(!result.ok());
-        QVERIFY2(result.error.startsWith(QStringLiteral("Mandato n. 57: "))
-                     && result.error.contains(QStringLiteral("negativo (%1)").arg(shown)),
-                 qPrintable(result.error));
+        const QString refusal = QStringLiteral("L'importo da stampare è negativo (%1): un bollettino "
+                                               "non può portarlo.").arg(shown);
+        if (order)
+            QCOMPARE(result.error, QStringLiteral("Mandato n. 57: ") + refusal
+                                       + QStringLiteral(" Ridurre la trattenuta o escludere il "
+                                                        "mandato dalla stampa."));
+        else
+            QCOMPARE(result.error, refusal);
         QVERIFY(result.fields.cents.isEmpty());
+    }
 
+    void zeroAmountIsASlip()
+    {
+        Order o;
         o.importo = QStringLiteral("0.00");
         const slips::SlipResult zero = slips::composeSlip(orderInputs(), orders(o), 0);
         QVERIFY2(zero.ok(), qPrintable(zero.error));
