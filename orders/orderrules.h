@@ -111,6 +111,7 @@ QString formatCents(qint64 cents);
 constexpr int kAmountDecimals = 4;
 // Ten-thousandths to whole cents, half away from zero: 199900 -> 1999, 5 -> 0, 50 -> 1.
 qint64 amountUnitsToCents(qint64 units);
+
 // Whole cents as the decimal-comma text the total format takes: 123450 -> "1234,50".
 QString centsToCommaText(qint64 cents);
 
