@@ -697,7 +697,7 @@ private slots:
     void orderBelowZeroAfterTheDeductionIsReported()
     {
         Install install;
-        install.preferences = preferences(QStringLiteral("A"));
+        install.preferences = preferences();
         START(install);
         frm_menu->edt_meno->setText(QStringLiteral("1,50"));
         QVERIFY(m_install.clickList(3));
