@@ -1240,15 +1240,22 @@ private slots:
 
     // --- Pupils ----------------------------------------------------------------------------------
 
+    void oneSlipPerTickedPupil_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("three sections") << "BitBtn5";
+        QTest::newRow("two sections") << "BitBtn4";
+    }
     void oneSlipPerTickedPupil()
     {
+        QFETCH(QString, button);
         Install install;
         install.preferences = preferences();
         START(install);
         const QStringList names = tickPupils({QStringLiteral("12"), QStringLiteral("15"), QStringLiteral("40")});
         QCOMPARE(names.size(), 3);
         bool copiesOffered = true;
-        openAndPrint(frm_menu->BitBtn5, [&] {
+        openAndPrint(frm_menu->findChild<QPushButton *>(button), [&] {
             copiesOffered = frm_stampe->edt_ncopie->isEnabled();
             QVERIFY(frm_stampe->sbt_alunni->isVisible());
         });
