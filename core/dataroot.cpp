@@ -5,27 +5,8 @@
 
 namespace core {
 
-QString radiceFor(const QString &executableDir)
-{
-#ifdef Q_OS_WIN
-    // The drive root of the executable: "C:\".
-    return QDir::toNativeSeparators(executableDir.left(2) + QLatin1Char('/'));
-#else
-    QString root = QStorageInfo(executableDir).rootPath();
-    if (root.isEmpty())
-        root = QStringLiteral("/");
-    if (!root.endsWith(QLatin1Char('/')))
-        root += QLatin1Char('/');
-    return root;
-#endif
-}
-
-bool isInstalledUnderUsr(const QString &executableDir)
-{
-    return (QDir::cleanPath(executableDir) + QLatin1Char('/')).startsWith(QLatin1String("/usr/"));
-}
-
 namespace {
+// A folder as a data root is written: clean, and ending with a separator.
 QString withSeparator(QString folder)
 {
     folder = QDir::cleanPath(folder);
@@ -34,6 +15,22 @@ QString withSeparator(QString folder)
     return folder;
 }
 } // namespace
+
+QString radiceFor(const QString &executableDir)
+{
+#ifdef Q_OS_WIN
+    // The drive root of the executable: "C:\".
+    return QDir::toNativeSeparators(executableDir.left(2) + QLatin1Char('/'));
+#else
+    const QString root = QStorageInfo(executableDir).rootPath();
+    return withSeparator(root.isEmpty() ? QStringLiteral("/") : root);
+#endif
+}
+
+bool isInstalledUnderUsr(const QString &executableDir)
+{
+    return withSeparator(executableDir).startsWith(QLatin1String("/usr/"));
+}
 
 QString userDataRoot(const QString &xdgDataHome, const QString &home)
 {

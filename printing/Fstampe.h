@@ -23,6 +23,7 @@ namespace slips {
 class SissiTownLookup;
 class SlipReport;
 struct EnteRecord;
+struct PrintSettings;
 }
 
 // The print-settings window "IMPOSTAZIONI  DI  STAMPA": margins and options of one print, for
@@ -106,6 +107,10 @@ private:
     void prepareShow();
     // The institution record; none when it cannot be read (the error has been shown).
     std::optional<slips::EnteRecord> readEnte();
+    // The layout being set and what the window and the main window hold for it: margins, reason
+    // width (the standard one when the field is empty), font size, comma, plain paper. None when
+    // a number cannot be read; *unreadable then holds its text.
+    std::optional<slips::PrintSettings> settingsInWindow(QString *unreadable) const;
     // After the slips were prepared: when texts of theirs would be cut, the user is told which
     // and asked whether to print all the same. True to go on.
     bool confirmCutTexts(const slips::SlipReport &slips, const data::Dataset &rows, bool orders);

@@ -151,32 +151,18 @@ bool Tfrm_stampe::sbt_mandClick()
         return false;
     };
 
-    // 5-10. Margins, position, reason width, font size, copies.
-    slips::PrintSettings settings;
-    settings.layout = layout;
-    const std::optional<double> top = printing::numberFromText(edt_top->text());
-    if (!top)
-        return notANumber(edt_top->text());
-    const std::optional<double> left = printing::numberFromText(edt_left->text());
-    if (!left)
-        return notANumber(edt_left->text());
-    settings.topMm = *top;
-    settings.leftMm = *left;
+    // 5-10. Margins, position, reason width, font size, copies. An empty reason width is
+    // written back as the standard one.
+    if (frm_menu->edt_dim_caus->text().isEmpty())
+        frm_menu->edt_dim_caus->setText(QString::number(slips::PrintSettings{}.reasonWidth));
+    QString unreadable;
+    std::optional<slips::PrintSettings> read = settingsInWindow(&unreadable);
+    if (!read)
+        return notANumber(unreadable);
+    slips::PrintSettings settings = *read;
     settings.positionPanelVisible = !pnl_posiz->isHidden();
     settings.lowerHalf = settings.positionPanelVisible && rdb_giu->isChecked()
                          && !(generic && count > 1);
-    if (frm_menu->edt_dim_caus->text().isEmpty())
-        frm_menu->edt_dim_caus->setText(QStringLiteral("440"));
-    const std::optional<int> width = printing::wholeFromText(frm_menu->edt_dim_caus->text());
-    if (!width)
-        return notANumber(frm_menu->edt_dim_caus->text());
-    settings.reasonWidth = *width;
-    const std::optional<int> font = printing::wholeFromText(cmb_font->currentText());
-    if (!font)
-        return notANumber(cmb_font->currentText());
-    settings.fontSize = *font;
-    settings.comma = options.comma;
-    settings.plainPaper = options.plainPaper;
     settings.copies = generic ? printing::copiesFor(layout, count) : 1;
 
     // 11. A typed or cumulated slip is driven by rows of its own, numbered like the first
@@ -271,6 +257,39 @@ std::optional<slips::EnteRecord> Tfrm_stampe::readEnte()
     return ente;
 }
 
+std::optional<slips::PrintSettings> Tfrm_stampe::settingsInWindow(QString *unreadable) const
+{
+    slips::PrintSettings settings;
+    settings.layout = printRequest().lbl_chiama;
+    for (const auto &[field, target] : {std::pair{edt_top, &settings.topMm},
+                                        std::pair{edt_left, &settings.leftMm}}) {
+        const std::optional<double> mm = printing::numberFromText(field->text());
+        if (!mm) {
+            *unreadable = field->text();
+            return std::nullopt;
+        }
+        *target = *mm;
+    }
+    const QString widthText = frm_menu->edt_dim_caus->text();
+    if (!widthText.isEmpty()) {
+        const std::optional<int> width = printing::wholeFromText(widthText);
+        if (!width) {
+            *unreadable = widthText;
+            return std::nullopt;
+        }
+        settings.reasonWidth = *width;
+    }
+    const std::optional<int> font = printing::wholeFromText(cmb_font->currentText());
+    if (!font) {
+        *unreadable = cmb_font->currentText();
+        return std::nullopt;
+    }
+    settings.fontSize = *font;
+    settings.comma = rdb_virgsi->isChecked();
+    settings.plainPaper = rdb_provasi->isChecked();
+    return settings;
+}
+
 report::RunResult Tfrm_stampe::runInPrintMode(report::Report &report, int pages)
 {
     report.printerSetup = [](QPrinter &printer) { core::prompter().choosePrinter(&printer); };
@@ -304,35 +323,16 @@ bool Tfrm_stampe::sbt_provaClick()
 {
     // The settings of the print as the window holds them; a number that cannot be read is
     // reported, and nothing is stored.
-    slips::PrintSettings settings;
-    settings.layout = printRequest().lbl_chiama;
-    for (const auto &[field, target] : {std::pair{edt_top, &settings.topMm},
-                                        std::pair{edt_left, &settings.leftMm}}) {
-        const std::optional<double> mm = printing::numberFromText(field->text());
-        if (!mm) {
-            core::showError(this, printing::notANumberMessage(field->text()));
-            return false;
-        }
-        *target = *mm;
-    }
-    const QString widthText = frm_menu->edt_dim_caus->text().isEmpty()
-                                  ? QStringLiteral("440")
-                                  : frm_menu->edt_dim_caus->text();
-    const std::optional<int> width = printing::wholeFromText(widthText);
-    const std::optional<int> font = printing::wholeFromText(cmb_font->currentText());
-    if (!width || !font) {
-        core::showError(this, printing::notANumberMessage(!width ? widthText : cmb_font->currentText()));
+    QString unreadable;
+    const std::optional<slips::PrintSettings> settings = settingsInWindow(&unreadable);
+    if (!settings) {
+        core::showError(this, printing::notANumberMessage(unreadable));
         return false;
     }
-    settings.reasonWidth = *width;
-    settings.fontSize = *font;
-    settings.comma = rdb_virgsi->isChecked();
-    settings.plainPaper = rdb_provasi->isChecked();
-
     const std::optional<slips::EnteRecord> ente = readEnte();
     if (!ente)
         return false;
-    slips::CalibrationSheet sheet(settings, *ente);
+    slips::CalibrationSheet sheet(*settings, *ente);
     report::RunResult prepared;
     {
         core::BusyCursor busy;

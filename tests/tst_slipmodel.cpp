@@ -98,6 +98,20 @@ slips::SlipInputs orderInputs()
     return in;
 }
 
+// The slip of order 57 carrying this amount, or a typed slip with it in the amount field.
+slips::SlipResult composeWithAmount(bool order, const QVariant &amount)
+{
+    slips::SlipInputs in = orderInputs();
+    Order o;
+    if (order) {
+        o.importo = amount;
+    } else {
+        in.printKind = PrintKind::A;
+        in.generic.edt_importo = amount.toString();
+    }
+    return slips::composeSlip(in, orders(o), 0);
+}
+
 slips::SlipFields compose(const slips::SlipInputs &in, const data::Dataset &rows, int row = 0)
 {
     const slips::SlipResult result = slips::composeSlip(in, rows, row);
@@ -549,15 +563,7 @@ private slots:
         QFETCH(bool, order);
         QFETCH(QVariant, amount);
         QFETCH(QString, shown);
-        slips::SlipInputs in = orderInputs();
-        Order o;
-        if (order) {
-            o.importo = amount;
-        } else {
-            in.printKind = PrintKind::A;
-            in.generic.edt_importo = amount.toString();
-        }
-        const slips::SlipResult result = slips::composeSlip(in, orders(o), 0);
+        const slips::SlipResult result = composeWithAmount(order, amount);
         QVERIFY(!result.ok());
         QVERIFY2(result.error.contains(shown) && result.error.contains(QStringLiteral("99999999,99")),
                  qPrintable(result.error));
@@ -586,15 +592,7 @@ private slots:
         QFETCH(bool, order);
         QFETCH(QVariant, amount);
         QFETCH(QString, shown);
-        slips::SlipInputs in = orderInputs();
-        Order o;
-        if (order) {
-            o.importo = amount;
-        } else {
-            in.printKind = PrintKind::A;
-            in.generic.edt_importo = amount.toString();
-        }
-        const slips::SlipResult result = slips::composeSlip(in, orders(o), 0);
+        const slips::SlipResult result = composeWithAmount(order, amount);
         QVERIFY(!result.ok());
         const QString refusal = QStringLiteral("L'importo da stampare è negativo (%1): un bollettino "
                                                "non può portarlo.").arg(shown);
