@@ -12,6 +12,7 @@
 #include "core/startup.h"
 #include "core/widgets.h"
 #include "orders/orderrules.h"
+#include "orders/shownorders.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,7 +107,7 @@ private:
 
 } // namespace
 
-Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent)
+Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_unique<orders::ShownOrders>())
 {
     setObjectName(QStringLiteral("frm_menu"));
     setWindowTitle(QStringLiteral("Stampe Dazeroziza"));
@@ -779,6 +780,8 @@ void Tfrm_menu::sbt_menoClick()
     sbt_meno->setText(on ? QStringLiteral("Disattiva possibilità di sottrarre Euro")
                          : QStringLiteral("Attiva possibilità di sottrarre Euro"));
     core::showInformation(this, QStringLiteral("Operazione eseguita correttamente."));
+    // The orders shown, their total and the next print carry what the switch now says.
+    ordersFollowTheDeduction();
 }
 
 void Tfrm_menu::pgc_tipostaChange()

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QStringList>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +23,7 @@ class DatasetModel;
 }
 namespace orders {
 class OrdersModel;
+class ShownOrders;
 }
 namespace core {
 class RowTicks;
@@ -189,6 +191,9 @@ public:
     QDate periodo_a;
     QString interfaccia_attiva;
 
+    // The list whose orders the orders grid shows, and which of them are left to print.
+    std::unique_ptr<orders::ShownOrders> shownOrders;
+
     // Models behind the grids.
     data::DatasetModel *distModel;
     core::RowTicks *aluModel;
@@ -226,9 +231,13 @@ public:
     void dbg_distCellClick();
     void sbt_mand_argoClick();
     void cmb_distClick();
-    // The orders of the current list again: the list grid's selection for SISSI/AXIOS, the ARGO
-    // order display for ARGO. False when they could not be loaded (the user was told why).
+    // The orders of the list last chosen again, without those paid with printed cumulated slips
+    // and, while an exclusion is confirmed, only the kept ones. False when they could not be
+    // loaded (the user was told why) or no list was chosen.
     bool reloadOrders();
+    // After the fee deduction was switched or changed: the orders shown are read again when
+    // their amounts carry another deduction. False when that failed or was refused.
+    bool ordersFollowTheDeduction();
 
     // --- Exclusion, cumulation and saved reasons (orders/) ---
     void lbl_attdisClick();
@@ -297,6 +306,10 @@ private:
     // Loads the orders statement into q_op, checks and totals them, marks the faulty rows and
     // shows the outcome; shared by SISSI/AXIOS and ARGO.
     bool showOrders(const QString &statement, bool argo);
+    // Reads the orders of the chosen list (shownOrders) into the grid.
+    bool loadChosenOrders();
+    // Every order of the list went into printed cumulated slips: an empty grid, nothing to print.
+    void showNoOrdersLeft();
     void checkDate(QLineEdit *field);
     void shiftDay(QLineEdit *field, int days);
     void applyPreferences();

@@ -227,14 +227,24 @@ void Tfrm_menu::btn_filtra_aluClick()
         nessun_alunno = QStringLiteral("S");
         return;
     }
+    // None of the ticked pupils is in the register any more (it changed since it was read): a
+    // print now would be one typed slip under "Disattiva Alunni". Pupil mode goes off, so the
+    // register is read afresh when it is switched on again.
+    if (q_alu.isEmpty()) {
+        switchPupilsOff(this);
+        nessun_alunno = QStringLiteral("S");
+        core::showWarning(this, QStringLiteral("Nessuno degli alunni selezionati è più presente "
+                                               "nel registro degli alunni: nessun bollettino è "
+                                               "stato stampato. Premere \"Attiva Alunni\" per "
+                                               "leggere di nuovo il registro."));
+        return;
+    }
     // The pupils left are the ticked ones, and stay ticked for the next print.
     aluModel->setAllTicked(true);
-    if (!q_alu.isEmpty()) {
-        q_alu.last();
-        lbl_ult_matricola->setText(q_alu.asString(QStringLiteral("ID")));
-        lbl_ult_nome->setText(q_alu.asString(QStringLiteral("Nominativo")));
-        q_alu.first();
-    }
+    q_alu.last();
+    lbl_ult_matricola->setText(q_alu.asString(QStringLiteral("ID")));
+    lbl_ult_nome->setText(q_alu.asString(QStringLiteral("Nominativo")));
+    q_alu.first();
 }
 
 void Tfrm_menu::printGeneric(const QString &layout)

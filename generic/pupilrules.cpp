@@ -1,6 +1,5 @@
 #include "generic/pupilrules.h"
 
-#include "orders/marks.h"
 
 namespace generic {
 
@@ -40,6 +39,24 @@ QString argoTickedStatement(const QString &clause)
            + clause + QStringLiteral(" ORDER BY nominativo");
 }
 
+namespace {
+
+// The longest numeric key taken, as for the order numbers of a keep-list.
+constexpr qsizetype kMaxKeyDigits = 18;
+
+bool isDigitKey(const QString &key)
+{
+    if (key.isEmpty() || key.size() > kMaxKeyDigits)
+        return false;
+    for (QChar c : key) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 PupilClause pupilClause(const QStringList &keys, bool argo, const QStringList &pupilNames)
 {
     PupilClause out;
@@ -53,9 +70,9 @@ PupilClause pupilClause(const QStringList &keys, bool argo, const QStringList &p
             terms << QStringLiteral("(matricola='") + QString(key).replace(u'\'', QStringLiteral("''"))
                          + QStringLiteral("')");
         }
-        else if (const std::optional<QString> number = orders::wholeOrderNumber(key)) {
-            // The same whole-number rule as the order numbers of a keep-list.
-            terms << QStringLiteral("(fs_alu_id=") + *number + QLatin1Char(')');
+        else if (isDigitKey(key)) {
+            // Digits only, spliced as they stand: "0015" stays "0015".
+            terms << QStringLiteral("(fs_alu_id=") + key + QLatin1Char(')');
         }
         else {
             const QString name = i < pupilNames.size() ? pupilNames[i] : QString();

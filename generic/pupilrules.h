@@ -22,8 +22,9 @@ struct PupilClause
 };
 
 // The clause lines of the ticked pupils' keys (memo_sql_alu2, in row order; blank lines skipped).
-// SISSI/AXIOS compares its numeric key unquoted: a key that is not a whole number is refused
-// (pupilName names the pupil of each key, for the message). ARGO's key is quoted, with any quote
+// SISSI/AXIOS compares its numeric key unquoted: a key of ASCII digits only (blanks around it
+// dropped, at most 18 digits) is spliced as it stands, leading zeros included; anything else is
+// refused (pupilName names the pupil of each key, for the message). ARGO's key is quoted, with any quote
 // inside it doubled, so a key such as D'A12 selects that pupil. No key gives no lines.
 PupilClause pupilClause(const QStringList &keys, bool argo,
                         const QStringList &pupilNames = QStringList());

@@ -11,6 +11,7 @@
 #include "data/dataset.h"
 #include "orders/marks.h"
 #include "orders/ordersmodel.h"
+#include "orders/shownorders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,15 +73,6 @@ QString reasonCaption()
 
 } // namespace
 
-bool Tfrm_menu::reloadOrders()
-{
-    if (cmb_connect->currentText() != QLatin1String("Argo"))
-        dbg_distCellClick();
-    else
-        sbt_mand_argoClick();
-    return m_ordersLoaded;
-}
-
 // --- Exclusion -------------------------------------------------------------------------------
 
 void Tfrm_menu::lbl_attdisClick()
@@ -117,7 +109,7 @@ void Tfrm_menu::lbl_attdisClick()
     bbt_escludi->hide();
     bbt_cumula->hide();
     pnl_cumulo->hide();
-    enablePrintButtons(this, true);
+    enablePrintButtons(this, !shownOrders->nothingLeft());
     dbg_dist->setEnabled(true);
     p_base->setEnabled(true);
     lbl_escludi->hide();
@@ -176,48 +168,51 @@ void Tfrm_menu::rdb_cumnoClick()
     lbl_tot->show();
     bbt_cumula->hide();
     edt_caus_cum->setEditText(QString());
-    enablePrintButtons(this, true);
+    // With every order of the list paid by printed cumulated slips there is nothing to print.
+    enablePrintButtons(this, !shownOrders->nothingLeft());
     dbg_op->clearSelection();
 }
 
 void Tfrm_menu::bbt_cumulaClick()
 {
+    // Whatever stops the confirmation leaves the generic fields and memo_nocum as they were,
+    // and nothing to print: the ticks may no longer be those of a slip confirmed before.
+    const auto refuse = [this](const QString &message, bool error = false) {
+        enablePrintButtons(this, false);
+        if (error)
+            core::showError(this, message);
+        else
+            core::showWarning(this, message);
+    };
     const QString reason = edt_caus_cum->currentText();
     if (reason.isEmpty()) {
-        core::showWarning(this, QStringLiteral("Causale non ancora indicata!!"));
+        refuse(QStringLiteral("Causale non ancora indicata!!"));
         return;
     }
-    bbt_pul_genClick(); // the eight generic fields emptied
-    memo_nocum.clear();
     const orders::CumulationOutcome outcome = orders::cumulate(
         orderMarks(this),
         rdb_note->isChecked() ? orders::AccountSource::Notes : orders::AccountSource::AccountField);
-    memo_nocum = outcome.notCumulated;
-    if (outcome.anyMarked()) {
-        edt_cc->setText(outcome.account);
-        edt_dest->setText(outcome.creditor);
-        // The school is the payer, as it stands in its record now.
-        core::EnteRecord record;
-        if (!core::readEnte(*dm, &record)) {
-            core::showError(this, dm->t_ente.lastError());
-            return;
-        }
-        dm->t_ente.close();
-        edt_mitt->setText(record[0].value_or(QString()));
-        edt_via->setText(record[1].value_or(QString()));
-        edt_cap->setText(record[3].value_or(QString()));
-        edt_citta->setText(record[2].value_or(QString()));
-    }
-    edt_importo->setText(outcome.amount);
-
     if (!outcome.refusal.isEmpty()) {
-        if (outcome.emptyFields)
-            bbt_pul_genClick(); // the eight generic fields emptied
-        // A slip confirmed before is gone with the new ticks: nothing to print until confirmed.
-        enablePrintButtons(this, false);
-        core::showWarning(this, outcome.refusal);
+        refuse(outcome.refusal);
         return;
     }
+    // The school is the payer, as it stands in its record now.
+    core::EnteRecord record;
+    if (!core::readEnte(*dm, &record)) {
+        refuse(dm->t_ente.lastError(), true);
+        return;
+    }
+    dm->t_ente.close();
+
+    bbt_pul_genClick(); // the eight generic fields emptied
+    memo_nocum = outcome.notCumulated;
+    edt_cc->setText(outcome.account);
+    edt_dest->setText(outcome.creditor);
+    edt_mitt->setText(record[0].value_or(QString()));
+    edt_via->setText(record[1].value_or(QString()));
+    edt_cap->setText(record[3].value_or(QString()));
+    edt_citta->setText(record[2].value_or(QString()));
+    edt_importo->setText(outcome.amount);
     const QString slipReason = orders::cumulatedReason(reason, outcome.numbers);
     edt_caus_cum->setEditText(slipReason);
     edt_causale->setText(slipReason);

@@ -13,6 +13,7 @@
 #include "orders/accounting.h"
 #include "orders/orderrules.h"
 #include "orders/ordersmodel.h"
+#include "orders/shownorders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -57,6 +59,16 @@ bool openBusy(data::Dataset &dataset)
 {
     core::BusyCursor busy;
     return dataset.open();
+}
+
+// The order numbers of the orders read, in row order.
+QList<QVariant> orderNumbersOf(const data::Dataset &q_op)
+{
+    const int number = q_op.fieldIndex(QStringLiteral("NumeroMandato"));
+    QList<QVariant> numbers;
+    for (int row = 0; q_op.isOpen() && number >= 0 && row < q_op.recordCount(); ++row)
+        numbers << q_op.valueAt(row, number);
+    return numbers;
 }
 
 // Runs an operation on every key press and release in a grid, after the grid has moved. A
@@ -320,6 +332,8 @@ void Tfrm_menu::connectOrders()
     connect(dbg_dist, &QTableView::clicked, this, &Tfrm_menu::dbg_distCellClick);
     new GridKeys(dbg_dist, [this] { dbg_distCellClick(); });
     connect(sbt_mand_argo, &QPushButton::clicked, this, &Tfrm_menu::sbt_mand_argoClick);
+    // A deduction typed after the orders were read reads them again with it.
+    connect(edt_meno, &QLineEdit::editingFinished, this, [this] { ordersFollowTheDeduction(); });
     connect(cmb_dist, &QComboBox::activated, this, &Tfrm_menu::cmb_distClick);
     connect(bbt_a4, &QPushButton::clicked, this, &Tfrm_menu::bbt_a4Click);
     connect(bbt_2, &QPushButton::clicked, this, &Tfrm_menu::bbt_2Click);
@@ -493,28 +507,33 @@ bool modeCodeAccepted(Tfrm_menu *w)
     return false;
 }
 
-// The first steps of showing the orders of a list, SISSI/AXIOS or ARGO: "Singolo" unless a
-// cumulated print is being closed, the orders panel, the keep-list that restricts the orders,
-// and the deduction value. nullopt when the deduction is not a number (the user was told).
-std::optional<QString> beginSelection(Tfrm_menu *w, const QString &column)
+// The deduction typed in edt_meno, checked before anything changes; nullopt when it is refused
+// (the user was told why).
+std::optional<QString> typedDeduction(Tfrm_menu *w)
 {
-    const PrintRequest &request = printRequest();
-    if (request.lbl_cumulo != QLatin1String("S")) {
-        w->rdb_cumno->setChecked(true);
-        w->memo_sql.clear();
-    }
-    w->pnl_mand->show();
-    if (w->rdb_cumsi->isChecked() && request.lbl_cumulo == QLatin1String("S")
-        && request.lbl_stampato == QLatin1String("S") && !w->memo_nocum.isEmpty())
-        w->memo_sql = orders::restrictionClauseLines(w->memo_nocum, column);
-    if (!w->memo_noesc.isEmpty() && w->exclusionOn())
-        w->memo_sql = orders::restrictionClauseLines(w->memo_noesc, column);
-
     QString error;
     std::optional<QString> deduction = orders::deductionValue(w->edt_meno->text(), &error);
     if (!deduction)
         core::showWarning(w, error);
     return deduction;
+}
+
+// The first steps of showing the orders of the chosen list, SISSI/AXIOS or ARGO: "Singolo"
+// unless a cumulated print is being closed, the orders panel, and the restriction clause: the
+// kept orders of a confirmed exclusion, else the orders not yet paid with a printed cumulated
+// slip (none, for the whole list).
+void beginSelection(Tfrm_menu *w, const QString &column)
+{
+    const PrintRequest &request = printRequest();
+    const bool cumulatedPrint = request.lbl_cumulo == QLatin1String("S");
+    if (!cumulatedPrint)
+        w->rdb_cumno->setChecked(true);
+    w->pnl_mand->show();
+    if (cumulatedPrint && w->rdb_cumsi->isChecked() && request.lbl_stampato == QLatin1String("S"))
+        w->shownOrders->cumulatedSlipPrinted(orderNumbersOf(dm->q_op), w->memo_nocum);
+    const bool excluding = !w->memo_noesc.isEmpty() && w->exclusionOn();
+    w->memo_sql = orders::restrictionClauseLines(
+        excluding ? w->memo_noesc : w->shownOrders->restriction(), column);
 }
 
 } // namespace
@@ -527,38 +546,17 @@ void Tfrm_menu::dbg_distCellClick()
     if (!dm->q_dist.isOpen() || row < 0 || row >= dm->q_dist.recordCount())
         return;
     dm->q_dist.moveTo(row);
-    if (!modeCodeAccepted(this))
+    if (!modeCodeAccepted(this) || !typedDeduction(this))
         return;
 
     dbg_dist->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const std::optional<QString> deduction = beginSelection(this, QLatin1String(orders::kSissiOrderNumber));
-    if (!deduction)
-        return;
     orders::SissiList list;
     list.id = dm->q_dist.asString(QStringLiteral("ID"));
     list.esercizio = dm->q_dist.asString(QStringLiteral("Esercizio"));
     list.prog = dm->q_dist.asInteger(QStringLiteral("Prog"));
     list.numero = dm->q_dist.asInteger(QStringLiteral("NumeroDistinta"));
-    const QString statement = orders::sissiOrdersStatement(list, lbl_mod_pag->text(),
-                                                           orders::memoText(memo_sql), *deduction);
-    if (!showOrders(statement, false))
-        return;
-    m_ordersLoaded = true;
-
-    // The total of the whole list, whatever the payment mode and without the deduction.
-    dm->q_distp.close();
-    dm->q_distp.setConnection(&dm->db_sissi);
-    dm->q_distp.setStatement(orders::sissiListTotalStatement(list));
-    if (!openBusy(dm->q_distp)) {
-        core::showError(this, dm->q_distp.lastError());
-        return;
-    }
-    qint64 total = 0;
-    for (dm->q_distp.first(); !dm->q_distp.eof(); dm->q_distp.next()) {
-        if (const std::optional<qint64> cents = dm->q_distp.asCents(QStringLiteral("ImportoMandato")))
-            total += *cents;
-    }
-    lbl_tot_dist->setText(orders::formatCents(total));
+    shownOrders->chooseSissi(list);
+    loadChosenOrders();
 }
 
 void Tfrm_menu::cmb_distClick()
@@ -569,20 +567,94 @@ void Tfrm_menu::cmb_distClick()
 void Tfrm_menu::sbt_mand_argoClick()
 {
     m_ordersLoaded = false;
-    if (!modeCodeAccepted(this))
+    if (!modeCodeAccepted(this) || !typedDeduction(this))
         return;
-    const std::optional<QString> deduction = beginSelection(this, QLatin1String(orders::kArgoOrderNumber));
+    shownOrders->chooseArgo(cmb_dist->currentText(), periodo_da, periodo_a);
+    loadChosenOrders();
+}
+
+bool Tfrm_menu::reloadOrders()
+{
+    m_ordersLoaded = false;
+    if (!shownOrders->chosen() || !modeCodeAccepted(this) || !typedDeduction(this))
+        return false;
+    return loadChosenOrders();
+}
+
+bool Tfrm_menu::ordersFollowTheDeduction()
+{
+    if (!shownOrders->chosen() || !shownOrders->deduction())
+        return true;
+    QString error;
+    const std::optional<QString> deduction = orders::deductionValue(edt_meno->text(), &error);
+    if (deduction && *deduction == *shownOrders->deduction())
+        return true;
+    return reloadOrders();
+}
+
+bool Tfrm_menu::loadChosenOrders()
+{
+    m_ordersLoaded = false;
+    const bool argo = shownOrders->argo();
+    const std::optional<QString> deduction = orders::deductionValue(edt_meno->text());
     if (!deduction)
-        return;
-    const QString statement =
-        orders::argoOrdersStatement(cmb_dist->currentText(), lbl_mod_pag->text(), periodo_da,
-                                    periodo_a, orders::memoText(memo_sql), *deduction);
-    if (!showOrders(statement, true))
-        return;
+        return false;
+    beginSelection(this, QLatin1String(argo ? orders::kArgoOrderNumber : orders::kSissiOrderNumber));
+    if (shownOrders->nothingLeft()) {
+        shownOrders->setDeduction(*deduction);
+        showNoOrdersLeft();
+        m_ordersLoaded = true;
+        return true;
+    }
+    if (argo) {
+        const QString statement = orders::argoOrdersStatement(
+            shownOrders->argoList(), lbl_mod_pag->text(), shownOrders->from(), shownOrders->to(),
+            orders::memoText(memo_sql), *deduction);
+        if (!showOrders(statement, true))
+            return false;
+        shownOrders->setDeduction(*deduction);
+        m_ordersLoaded = true;
+        const int widths[] = {50, 70, 200, 70, 200};
+        for (int column = 0; column < 5; ++column)
+            dbg_op->setColumnWidth(column, widths[column]);
+        return true;
+    }
+
+    const orders::SissiList &list = shownOrders->sissiList();
+    const QString statement = orders::sissiOrdersStatement(list, lbl_mod_pag->text(),
+                                                           orders::memoText(memo_sql), *deduction);
+    if (!showOrders(statement, false))
+        return false;
+    shownOrders->setDeduction(*deduction);
     m_ordersLoaded = true;
-    const int widths[] = {50, 70, 200, 70, 200};
-    for (int column = 0; column < 5; ++column)
-        dbg_op->setColumnWidth(column, widths[column]);
+
+    // The total of the whole list, whatever the payment mode and without the deduction.
+    dm->q_distp.close();
+    dm->q_distp.setConnection(&dm->db_sissi);
+    dm->q_distp.setStatement(orders::sissiListTotalStatement(list));
+    if (!openBusy(dm->q_distp)) {
+        core::showError(this, dm->q_distp.lastError());
+        return true;
+    }
+    qint64 total = 0;
+    for (dm->q_distp.first(); !dm->q_distp.eof(); dm->q_distp.next()) {
+        if (const std::optional<qint64> cents = dm->q_distp.asCents(QStringLiteral("ImportoMandato")))
+            total += *cents;
+    }
+    lbl_tot_dist->setText(orders::formatCents(total));
+    return true;
+}
+
+void Tfrm_menu::showNoOrdersLeft()
+{
+    data::Dataset &q_op = dm->q_op;
+    q_op.setRows(q_op.fieldNames(), {});
+    opModel->reset();
+    dbg_op->clearSelection();
+    lbl_tot->setText(orders::formatCents(0));
+    pnl_tiposta->hide();
+    for (QPushButton *button : {bbt_a4, bbt_2, bbt_3})
+        button->setEnabled(false);
 }
 
 bool Tfrm_menu::showOrders(const QString &statement, bool argo)
@@ -611,6 +683,12 @@ bool Tfrm_menu::showOrders(const QString &statement, bool argo)
         marks.select(opModel->index(row, 0), opModel->index(row, opModel->columnCount() - 1));
     dbg_op->selectionModel()->select(marks, QItemSelectionModel::Select);
     lbl_tot->setText(orders::formatCents(check.totalCents));
+    shownOrders->loaded(orderNumbersOf(q_op));
+    // Orders to print again, unless they are being chosen for an exclusion or a cumulation.
+    if (!exclusionOn() && !rdb_cumsi->isChecked()) {
+        for (QPushButton *button : {bbt_a4, bbt_2, bbt_3})
+            button->setEnabled(true);
+    }
 
     if (q_op.isEmpty()) {
         setPageTabVisible(p_dist, false);

@@ -1,5 +1,7 @@
 #include "orders/marks.h"
 
+#include "slips/amounts.h"
+
 #include <cmath>
 
 namespace orders {
@@ -122,16 +124,17 @@ CumulationOutcome cumulate(const QList<OrderMark> &rows, AccountSource source)
         out.refusal = QStringLiteral("Nessun mandato selezionato!");
     else if (out.count < 2)
         out.refusal = QStringLiteral("Per effettuare un cumulo bisogna selezionare almeno due mandati!");
-    else if (mismatch) {
+    else if (mismatch)
         out.refusal = QStringLiteral(
             "I conti correnti selezionati non sono tutti uguali... Cumulo non effettuabile!!!");
-        out.emptyFields = true;
-    }
     else if (out.totalCents < 0)
         out.refusal = QStringLiteral("Il totale dei mandati selezionati è negativo (%1): la somma "
                                      "sottratta supera gli importi e nessun bollettino può "
                                      "riportarlo. Cumulo non effettuabile!!!")
                           .arg(formatCents(out.totalCents));
+    else if (!slips::importo_nelle_caselle(slips::testo_centesimi(out.totalCents)))
+        // The print would refuse the slip with the same words.
+        out.refusal = slips::importo_troppo_grande(out.amount);
     return out;
 }
 

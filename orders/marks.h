@@ -48,7 +48,6 @@ ExclusionOutcome confirmExclusion(const QList<OrderMark> &rows);
 struct CumulationOutcome
 {
     QString refusal;          // the warning when the cumulation is refused; empty when confirmed
-    bool emptyFields = false; // the refusal also empties the generic fields (accounts differ)
     QString account;          // edt_cc: the account of the last marked order that has one
     QString creditor;         // edt_dest: Creditore of the last marked order
     QString amount;           // edt_importo: the sum, when greater than zero; else empty
@@ -62,7 +61,9 @@ struct CumulationOutcome
 // "Conferma cumulo" over the rows of the grid, the account of each marked order read from its
 // account field or from its payment notes. The first refusal that applies: a total of exactly
 // zero, fewer than two orders, accounts that differ, a total below zero (a deduction larger than
-// the amounts: no slip can carry it).
+// the amounts: no slip can carry it), a total too large for the slip's amount boxes (refused
+// with the words the print would use). A refused cumulation fills nothing: the window leaves
+// the generic fields and memo_nocum as they were.
 CumulationOutcome cumulate(const QList<OrderMark> &rows, AccountSource source);
 
 // The reason of a cumulated slip: the typed reason, then " (Mandati:" + the numbers separated by

@@ -210,6 +210,14 @@ QString memoText(const QStringList &lines)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QString negativeDeductionMessage(const QString &typed)
+{
+    return QStringLiteral("Il campo \"Sottrarre da tutti i bollettini il valore di Euro\" non "
+                          "accetta valori negativi (") + typed
+           + QStringLiteral("): indicare la somma da togliere a ogni bollettino, senza il segno "
+                            "meno.");
+}
+
 std::optional<QString> deductionValue(const QString &typed, QString *error)
 {
     const QString text = typed.trimmed();
@@ -255,8 +263,12 @@ std::optional<QString> deductionValue(const QString &typed, QString *error)
     QString value = whole;
     if (!fraction.isEmpty())
         value += QLatin1Char('.') + fraction;
-    if (negative && value != u"0")
-        value.prepend(QLatin1Char('-'));
+    // Subtracting a negative value would add it to every slip.
+    if (negative && value != u"0") {
+        if (error)
+            *error = negativeDeductionMessage(typed.trimmed());
+        return std::nullopt;
+    }
     return value;
 }
 

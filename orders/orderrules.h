@@ -67,10 +67,13 @@ QString memoText(const QStringList &lines);
 // blank) text means no deduction and gives an empty value. Otherwise the text must be one
 // well-formed decimal number: an optional sign, digits, and at most one decimal separator ("," or
 // ".") followed by digits; it then gives its canonical form with a decimal point ("1,50" ->
-// "1.5", "+002" -> "2", ",5" -> "0.5", "-1,25" -> "-1.25"), with at most 12 whole digits and 4
+// "1.5", "+002" -> "2", ",5" -> "0.5", "-0" -> "0"), with at most 12 whole digits and 4
 // decimals. Anything else ("--1", "1-2", "E", "1,2,3", "1e3") gives nullopt and the message to
-// show in *error.
+// show in *error; so does a value below zero, which would add to every amount instead of
+// subtracting (negativeDeductionMessage).
 std::optional<QString> deductionValue(const QString &typed, QString *error = nullptr);
+// The message that refuses a deduction below zero, naming the field it was typed in.
+QString negativeDeductionMessage(const QString &typed);
 
 // --- Order statements -------------------------------------------------------------------------
 

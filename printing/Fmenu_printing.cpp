@@ -23,7 +23,9 @@ void Tfrm_menu::bbt_a4Click()
 
 void Tfrm_menu::openPrintSettings(const QString &layout)
 {
-    // From the orders page there must be orders to print.
+    // From the orders page there must be orders to print, carrying the deduction shown now.
+    if (pgc_tiposta->currentWidget() == p_dist && !ordersFollowTheDeduction())
+        return;
     if (pgc_tiposta->currentWidget() == p_dist && (!dm->q_op.isOpen() || dm->q_op.isEmpty())) {
         core::showInformation(
             this, QStringLiteral("Selezionare prima una distinta che abbia almeno un mandato!"));

@@ -113,7 +113,8 @@ private:
     std::optional<slips::PrintSettings> settingsInWindow(QString *unreadable) const;
     // After the slips were prepared: when texts of theirs would be cut, the user is told which
     // and asked whether to print all the same. True to go on.
-    bool confirmCutTexts(const slips::SlipReport &slips, const data::Dataset &rows, bool orders);
+    bool confirmCutTexts(const slips::SlipReport &slips, const data::Dataset &rows, bool orders,
+                         bool pupils);
     // A composed report run in the print mode of the window: preview, printer dialog or direct.
     report::RunResult runInPrintMode(report::Report &report, int pages);
     void keepOuterSize();

@@ -79,18 +79,20 @@ private:
 } // namespace
 
 bool Tfrm_stampe::confirmCutTexts(const slips::SlipReport &slips, const data::Dataset &rows,
-                                  bool orders)
+                                  bool orders, bool pupils)
 {
     const QList<slips::CutText> &cuts = slips.cutTexts();
     if (cuts.isEmpty())
         return true;
-    // Orders are named by their number; typed, cumulated and pupil slips by their place.
-    const int number = rows.fieldIndex(QStringLiteral("NumeroMandato"));
+    // Orders are named by their number; pupils' slips by their place and the pupil; typed and
+    // cumulated slips by their place.
+    const int number = orders ? rows.fieldIndex(QStringLiteral("NumeroMandato")) : -1;
+    const int pupil = pupils ? rows.fieldIndex(QStringLiteral("Nominativo")) : -1;
     QStringList lines;
     for (const slips::CutText &cut : cuts) {
-        const QString slip = orders && number >= 0
-                                 ? QStringLiteral("Mandato ") + rows.valueAt(cut.row, number).toString()
-                                 : QStringLiteral("Bollettino %1").arg(cut.row + 1);
+        const QString slip = printing::cutSlipName(
+            cut.row, number >= 0 ? rows.valueAt(cut.row, number).toString() : QString(),
+            pupil >= 0 ? rows.valueAt(cut.row, pupil).toString() : QString());
         lines << printing::cutTextLine(slip, cut.field);
     }
     return core::confirm(this, printing::cutTextsQuestion(lines));
@@ -225,7 +227,7 @@ bool Tfrm_stampe::sbt_mandClick()
         return false;
     }
     // Texts that the form cannot hold are told before anything is printed or stored.
-    if (!confirmCutTexts(*slot, *rows, inputs.printKind == slips::PrintKind::Order))
+    if (!confirmCutTexts(*slot, *rows, inputs.printKind == slips::PrintKind::Order, inputs.pupils))
         return false;
     if (!storeOptions())
         return false;

@@ -79,6 +79,16 @@ int drivingRows(const QString &layout, int slips)
     return layout == QLatin1String("bollA4") && slips > 1 ? 2 : 1;
 }
 
+QString cutSlipName(int row, const QString &orderNumber, const QString &pupil)
+{
+    if (!orderNumber.isEmpty())
+        return QStringLiteral("Mandato ") + orderNumber;
+    const QString place = QStringLiteral("Bollettino %1").arg(row + 1);
+    if (pupil.trimmed().isEmpty())
+        return place;
+    return place + QStringLiteral(" (") + pupil.trimmed() + QLatin1Char(')');
+}
+
 QString cutTextLine(const QString &slip, const QString &field)
 {
     static const QMap<QString, QString> phrases = {

@@ -41,6 +41,11 @@ int copiesFor(const QString &layout, int slips);
 // Driving rows of a typed slip: two for an A4 sheet of more than one slip, else one.
 int drivingRows(const QString &layout, int slips);
 
+// How a slip is named when its texts would be cut: an order by its number ("Mandato 15"), a
+// pupil's slip by its place and the pupil ("Bollettino 2 (Rossi Mario)"), any other slip by its
+// place ("Bollettino 2"). row counts from 0.
+QString cutSlipName(int row, const QString &orderNumber, const QString &pupil);
+
 // A text of a slip that would be cut, as the user is told of it: the slip ("Mandato 15",
 // "Bollettino 2") and the field, named as corvallo-pdf's CSV columns name it ("causale").
 // "Mandato 15: causale tagliata".

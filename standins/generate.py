@@ -445,7 +445,7 @@ class DataSet:
                      rng.choice(REASONS))
 
     def make_previous_year(self):
-        """The last two lists of the year before, so a period may span the turn of the year."""
+        """The last lists of the year before, so a period may span the turn of the year."""
         p, y = self.p, self.year - 1
         O = Order
         lists = [
@@ -459,6 +459,13 @@ class DataSet:
                 O(p["enel"], "2100.00", POSTAL, "000012345679", None,
                   "Fornitura energia elettrica – novembre"),
                 O(p["poste"], "18.00", POSTAL, "000000012345", None, "Spese postali"),
+            ]),
+            # Every order into one account: cumulated in two slips, one after the other.
+            (dt.date(y, 12, 29), [
+                O(p["comune"], "40.00", POSTAL, "12345678", None, "Contributo mensa – ottobre"),
+                O(p["comune"], "25.00", POSTAL, "12345678", None, "Trasporto alunni – ottobre"),
+                O(p["comune2"], "12.50", POSTAL, "12345678", None, "Tassa rifiuti – saldo"),
+                O(p["comune"], "7.00", POSTAL, "12345678", None, "Diritti di segreteria"),
             ]),
         ]
         self.place_lists(y, lists, first_list=41, first_order=301)

@@ -760,6 +760,17 @@ private slots:
             << QStringLiteral("L'alunno Rossi Anna ha un codice non numerico (\"4) OR (1=1\"): gli "
                               "alunni non sono stati richiesti.");
         QTest::newRow("no key, no clause") << QStringList() << true << QStringList() << QString();
+        QTest::newRow("a SISSI key of digits is sent as it stands")
+            << QStringList{"0015", " 7 "} << false
+            << QStringList{"AND (", "(fs_alu_id=0015) OR ", "(fs_alu_id=7)) "} << QString();
+        QTest::newRow("a SISSI key with a sign is refused")
+            << QStringList{"+15"} << false << QStringList()
+            << QStringLiteral("L'alunno Bianchi Luca ha un codice non numerico (\"+15\"): gli "
+                              "alunni non sono stati richiesti.");
+        QTest::newRow("a SISSI key of other digits is refused")
+            << QStringList{"\u0661\u0665"} << false << QStringList()
+            << QStringLiteral("L'alunno Bianchi Luca ha un codice non numerico (\"\u0661\u0665\"): "
+                              "gli alunni non sono stati richiesti.");
     }
     void pupilClause()
     {

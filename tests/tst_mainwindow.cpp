@@ -498,17 +498,28 @@ private slots:
         const qint64 wholeCents = QString(whole).remove(u'.').remove(u',').toLongLong();
         QCOMPARE(frm_menu->lbl_tot->text(), orders::formatCents(wholeCents - 5 * 150));
 
-        // A text that is not a number is never spliced into a statement.
-        sent.mark();
-        m_prompter->clear();
+        // A text that is not a number is never spliced into a statement, and a value below
+        // zero, which would add to every amount, is refused naming its field: nothing is read
+        // again and the orders shown stay as they were.
+        const QList<QPair<QString, QString>> refused{
+            {QStringLiteral("--1"), QStringLiteral("Il valore da sottrarre --1 non è un numero valido!")},
+            {QStringLiteral("-1"),
+             QStringLiteral("Il campo \"Sottrarre da tutti i bollettini il valore di Euro\" non "
+                            "accetta valori negativi (-1): indicare la somma da togliere a ogni "
+                            "bollettino, senza il segno meno.")}};
         const QStringList before = m_install.orderNumbers();
-        frm_menu->edt_meno->setText(QStringLiteral("--1"));
-        QVERIFY(m_install.clickList(2));
-        QCOMPARE(m_prompter->texts(),
-                 QStringList{QStringLiteral("Il valore da sottrarre --1 non è un numero valido!")});
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
-        QVERIFY(!sent.contains(QStringLiteral("fdc_pag_imp-(")));
-        QCOMPARE(m_install.orderNumbers(), before);
+        const QString totalBefore = frm_menu->lbl_tot->text();
+        for (const auto &[typed, message] : refused) {
+            sent.mark();
+            m_prompter->clear();
+            frm_menu->edt_meno->setText(typed);
+            QVERIFY(m_install.clickList(2));
+            QCOMPARE(m_prompter->texts(), QStringList{message});
+            QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
+            QVERIFY(!sent.sinceMark().contains(QStringLiteral("tb_cnt_ord_pag")));
+            QCOMPARE(m_install.orderNumbers(), before);
+            QCOMPARE(frm_menu->lbl_tot->text(), totalBefore);
+        }
     }
 
     void keepListRestrictsTheOrders()
@@ -1832,30 +1843,41 @@ private slots:
         QCOMPARE(m_install.orderNumbers(), all);
     }
 
+    // Whatever stops "Conferma cumulo" (a refusal, or the school's record that cannot be read)
+    // leaves the generic fields and memo_nocum as they were and nothing to print, also after
+    // a slip confirmed before it.
     void cumulationRefusals_data()
     {
         QTest::addColumn<QStringList>("ticks");
         QTest::addColumn<QString>("deduction");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("fieldsEmpty");
-        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("confirmedBefore");
         QTest::newRow("no reason") << QStringList{"21", "22"} << "" << ""
-                                   << "Causale non ancora indicata!!" << false << "";
+                                   << "Causale non ancora indicata!!" << false;
         QTest::newRow("one order") << QStringList{"21"} << "" << "Mensa"
                                    << "Per effettuare un cumulo bisogna selezionare almeno due mandati!"
-                                   << false << "120";
+                                   << false;
         QTest::newRow("different accounts")
             << QStringList{"21", "25"} << "" << "Mensa"
             << "I conti correnti selezionati non sono tutti uguali... Cumulo non effettuabile!!!"
-            << true << "";
+            << false;
+        QTest::newRow("different accounts after a confirmed slip")
+            << QStringList{"21", "25"} << "" << "Mensa"
+            << "I conti correnti selezionati non sono tutti uguali... Cumulo non effettuabile!!!"
+            << true;
         QTest::newRow("a sum of zero") << QStringList{"24"} << "" << "Mensa"
-                                       << "Nessun mandato selezionato!" << false << "";
+                                       << "Nessun mandato selezionato!" << false;
         QTest::newRow("a negative sum")
             << QStringList{"23", "24"} << "1,50" << "Mensa"
             << "Il totale dei mandati selezionati è negativo (-2,55): la somma sottratta supera "
                "gli importi e nessun bollettino può riportarlo. Cumulo non effettuabile!!!"
-            << false << "";
+            << false;
+        // An empty message: the school's record cannot be read (an error box).
+        QTest::newRow("school record that cannot be read") << QStringList{"21", "22"} << ""
+                                                           << "Mensa" << "" << false;
+        QTest::newRow("school record that cannot be read, after a confirmed slip")
+            << QStringList{"21", "22"} << "" << "Mensa" << "" << true;
     }
     void cumulationRefusals()
     {
@@ -1863,11 +1885,18 @@ private slots:
         QFETCH(QString, deduction);
         QFETCH(QString, reason);
         QFETCH(QString, message);
-        QFETCH(bool, fieldsEmpty);
-        QFETCH(QString, amount);
+        QFETCH(bool, confirmedBefore);
         START({});
         frm_menu->edt_meno->setText(deduction);
         QVERIFY(m_install.clickList(3));
+        // A slip typed on the generic page before the cumulation.
+        const QStringList typed{"11223344", "7,50", "Comune di Benevento", "Tassa",
+                                "Rossi Mario", "Via Napoli, 3", "82100", "Benevento"};
+        QLineEdit *fields[] = {frm_menu->edt_cc,   frm_menu->edt_importo, frm_menu->edt_dest,
+                               frm_menu->edt_causale, frm_menu->edt_mitt, frm_menu->edt_via,
+                               frm_menu->edt_cap,  frm_menu->edt_citta};
+        for (int i = 0; i < 8; ++i)
+            fields[i]->setText(typed[i]);
         QTest::mouseClick(frm_menu->rdb_cumsi, Qt::LeftButton, {},
                           frm_menu->rdb_cumsi->rect().center());
         QVERIFY(frm_menu->rdb_cumsi->isChecked());
@@ -1875,19 +1904,41 @@ private slots:
         QVERIFY(frm_menu->bbt_cumula->isVisible());
         QVERIFY(printButtonsDisabled());
         QVERIFY(anyTickBox());
+        QStringList fieldsBefore = typed;
+        QStringList keepBefore;
+        if (confirmedBefore) {
+            clickOrder("22");
+            clickOrder("23");
+            frm_menu->edt_caus_cum->setEditText(QStringLiteral("Trasporto"));
+            frm_menu->bbt_cumula->click();
+            QVERIFY(printButtonsEnabled());
+            fieldsBefore = genericFields();
+            QCOMPARE(fieldsBefore.at(1), QStringLiteral("35,95"));
+            keepBefore = frm_menu->memo_nocum;
+            QCOMPARE(keepBefore, QStringList({"21", "24", "25"}));
+            clickOrder("22");
+            clickOrder("23");
+        }
         for (const QString &number : ticks)
             clickOrder(number);
         QCOMPARE(tickedOrders(), ticks);
         frm_menu->edt_caus_cum->setEditText(reason);
+        if (message.isEmpty())
+            dm->db.close();
         m_prompter->clear();
         frm_menu->bbt_cumula->click();
-        QCOMPARE(m_prompter->texts(), QStringList{message});
-        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Warning);
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        if (message.isEmpty()) {
+            QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Error);
+        }
+        else {
+            QCOMPARE(m_prompter->texts(), QStringList{message});
+            QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Warning);
+        }
         QVERIFY(printButtonsDisabled());
         QVERIFY(frm_menu->rdb_cumsi->isChecked());
-        QCOMPARE(frm_menu->edt_importo->text(), amount);
-        if (fieldsEmpty)
-            QCOMPARE(genericFields(), QStringList(8, QString()));
+        QCOMPARE(genericFields(), fieldsBefore);
+        QCOMPARE(frm_menu->memo_nocum, keepBefore);
         // While the cumulation is chosen the user stays on the page; "Singolo" ends it.
         frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);

@@ -5,10 +5,14 @@
 #include "orders/accounting.h"
 #include "orders/marks.h"
 #include "orders/orderrules.h"
+#include "orders/shownorders.h"
 
 #include <QtTest>
 
 #include <limits>
+
+// Cumulated slips printed one after the other: the order numbers shown, and memo_nocum.
+using CumulatedPrints = QList<QPair<QVariantList, QStringList>>;
 
 Q_DECLARE_METATYPE(orders::AccountSource)
 
@@ -228,8 +232,6 @@ private slots:
         QTest::newRow("negative zero is zero") << "-0" << true << "0";
         QTest::newRow("negative zero with decimals is zero") << "-0,00" << true << "0";
         QTest::newRow("plus and leading zeros dropped") << "+002" << true << "2";
-        QTest::newRow("negative value") << "-1,25" << true << "-1.25";
-        QTest::newRow("negative below one") << "-0,10" << true << "-0.1";
         QTest::newRow("all decimals zero") << "3,000" << true << "3";
         QTest::newRow("surrounding blanks") << " 1,5 " << true << "1.5";
         QTest::newRow("largest accepted size")
@@ -250,6 +252,10 @@ private slots:
         QTest::newRow("non-ASCII digits") << "\u0661\u0662" << false << "";
         QTest::newRow("thirteen whole digits") << "1234567890123" << false << "";
         QTest::newRow("five decimals") << "1,12345" << false << "";
+        // Below zero the deduction would add to every slip.
+        QTest::newRow("negative value") << "-1,25" << false << "negative";
+        QTest::newRow("negative below one") << "-0,10" << false << "negative";
+        QTest::newRow("negative whole number") << "-1" << false << "negative";
     }
     void deductionValue()
     {
@@ -263,6 +269,13 @@ private slots:
         if (accepted) {
             QCOMPARE(*result, value);
             QVERIFY(error.isEmpty());
+        } else if (value == QLatin1String("negative")) {
+            QCOMPARE(error, QStringLiteral("Il campo \"Sottrarre da tutti i bollettini il valore "
+                                           "di Euro\" non accetta valori negativi (")
+                                + typed.trimmed()
+                                + QStringLiteral("): indicare la somma da togliere a ogni "
+                                                 "bollettino, senza il segno meno."));
+            QVERIFY(!orders::deductionValue(typed).has_value());
         } else {
             QCOMPARE(error, QStringLiteral("Il valore da sottrarre ") + typed +
                                 QStringLiteral(" non è un numero valido!"));
@@ -659,7 +672,6 @@ private slots:
         QTest::addColumn<QVariantList>("rows");
         QTest::addColumn<bool>("notes");
         QTest::addColumn<QString>("refusal");
-        QTest::addColumn<bool>("emptyFields");
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("creditor");
         QTest::addColumn<QString>("amount");
@@ -676,45 +688,45 @@ private slots:
             row(24, "12345678", QVariant(), "Comune", 0, false),
             row(25, "33445566", QVariant(), "Coop", 98000, false)};
         QTest::newRow("three orders into one account, in row order")
-            << list3 << false << QString() << false << "12345678" << "Comune bis" << "155,95"
+            << list3 << false << QString() << "12345678" << "Comune bis" << "155,95"
             << QStringList{"21", "22", "23"} << QStringList{"24", "25"};
         // Two orders of 10,00 less a deduction of 0,005: 19,99 together, not 10,00 twice.
         QTest::newRow("amounts past the cent summed before rounding")
             << QVariantList{row(21, "12345678", QVariant(), "A", "9.995", true),
                             row(22, "12345678", QVariant(), "A", "9.995", true)}
-            << false << QString() << false << "12345678" << "A" << "19,99"
+            << false << QString() << "12345678" << "A" << "19,99"
             << QStringList{"21", "22"} << QStringList();
         QTest::newRow("accounts from the payment notes")
             << QVariantList{row(1, QVariant(), "c/c 87654321 saldo", "Viaggi", 88000, true),
                             row(2, "11111111", "versamento su 87654321", "Viaggi", 12000, true)}
-            << true << QString() << false << "87654321" << "Viaggi" << "1000"
+            << true << QString() << "87654321" << "Viaggi" << "1000"
             << QStringList{"1", "2"} << QStringList();
         QTest::newRow("an order without an account keeps the one before")
             << QVariantList{row(1, "12345678", QVariant(), "A", 1000, true),
                             row(2, "   ", QVariant(), "B", 1050, true)}
-            << false << QString() << false << "12345678" << "B" << "20,5"
+            << false << QString() << "12345678" << "B" << "20,5"
             << QStringList{"1", "2"} << QStringList();
         QTest::newRow("one order only")
             << QVariantList{row(21, "12345678", QVariant(), "A", 12000, true),
                             row(22, "12345678", QVariant(), "A", 3550, false)}
             << false
             << QStringLiteral("Per effettuare un cumulo bisogna selezionare almeno due mandati!")
-            << false << "12345678" << "A" << "120" << QStringList{"21"} << QStringList{"22"};
-        QTest::newRow("different accounts empty the fields")
+            << "12345678" << "A" << "120" << QStringList{"21"} << QStringList{"22"};
+        QTest::newRow("different accounts")
             << QVariantList{row(21, "12345678", QVariant(), "A", 12000, true),
                             row(25, "33445566", QVariant(), "B", 98000, true)}
             << false
             << QStringLiteral("I conti correnti selezionati non sono tutti uguali... Cumulo non "
                               "effettuabile!!!")
-            << true << "33445566" << "B" << "1100" << QStringList{"21", "25"} << QStringList();
+            << "33445566" << "B" << "1100" << QStringList{"21", "25"} << QStringList();
         QTest::newRow("a sum of zero, with several orders")
             << QVariantList{row(24, "12345678", QVariant(), "A", 0, true),
                             row(26, "12345678", QVariant(), "A", -1, true)}
-            << false << QStringLiteral("Nessun mandato selezionato!") << false << "12345678"
+            << false << QStringLiteral("Nessun mandato selezionato!") << "12345678"
             << "A" << "" << QStringList{"24", "26"} << QStringList();
         QTest::newRow("nothing ticked")
             << QVariantList{row(24, "12345678", QVariant(), "A", 500, false)} << false
-            << QStringLiteral("Nessun mandato selezionato!") << false << "" << "" << ""
+            << QStringLiteral("Nessun mandato selezionato!") << "" << "" << ""
             << QStringList() << QStringList{"24"};
         QTest::newRow("a negative sum (deduction larger than the amounts) is refused")
             << QVariantList{row(23, "12345678", QVariant(), "A", 45 - 150, true),
@@ -723,7 +735,7 @@ private slots:
             << QStringLiteral("Il totale dei mandati selezionati è negativo (-2,55): la somma "
                               "sottratta supera gli importi e nessun bollettino può riportarlo. "
                               "Cumulo non effettuabile!!!")
-            << false << "12345678" << "A" << "" << QStringList{"23", "24"} << QStringList();
+            << "12345678" << "A" << "" << QStringList{"23", "24"} << QStringList();
         QTest::newRow("an unticked order without a whole number cannot be kept")
             << QVariantList{row(1, "12345678", QVariant(), "A", 100, true),
                             row(2, "12345678", QVariant(), "A", 100, true),
@@ -731,14 +743,27 @@ private slots:
             << false
             << QStringLiteral("Il mandato della riga 3 non ha un numero intero: cumulo non "
                               "effettuabile!!!")
-            << false << "" << "" << "" << QStringList{"1", "2"} << QStringList();
+            << "" << "" << "" << QStringList{"1", "2"} << QStringList();
+        // 40, 40 and 30 million: the boxes of a slip hold at most 99999999,99.
+        QTest::newRow("a total too large for the slip is refused as the print refuses it")
+            << QVariantList{row(1, "12345678", QVariant(), "A", Q_INT64_C(4000000000), true),
+                            row(2, "12345678", QVariant(), "A", Q_INT64_C(4000000000), true),
+                            row(3, "12345678", QVariant(), "A", Q_INT64_C(3000000000), true)}
+            << false
+            << QStringLiteral("L'importo 110000000 non entra nelle caselle del bollettino: "
+                              "l'importo più alto che si può stampare è 99999999,99.")
+            << "12345678" << "A" << "110000000" << QStringList{"1", "2", "3"} << QStringList();
+        QTest::newRow("the largest total the slip holds is confirmed")
+            << QVariantList{row(1, "12345678", QVariant(), "A", Q_INT64_C(5000000000), true),
+                            row(2, "12345678", QVariant(), "A", Q_INT64_C(4999999999), true)}
+            << false << QString() << "12345678" << "A" << "99999999,99"
+            << QStringList{"1", "2"} << QStringList();
     }
     void cumulate()
     {
         QFETCH(QVariantList, rows);
         QFETCH(bool, notes);
         QFETCH(QString, refusal);
-        QFETCH(bool, emptyFields);
         QFETCH(QString, account);
         QFETCH(QString, creditor);
         QFETCH(QString, amount);
@@ -762,7 +787,6 @@ private slots:
         const orders::CumulationOutcome out = orders::cumulate(
             marks, notes ? orders::AccountSource::Notes : orders::AccountSource::AccountField);
         QCOMPARE(out.refusal, refusal);
-        QCOMPARE(out.emptyFields, emptyFields);
         if (out.refusal.isEmpty() || !out.refusal.startsWith(QStringLiteral("Il mandato della"))) {
             QCOMPARE(out.account, account);
             QCOMPARE(out.creditor, creditor);
@@ -770,6 +794,66 @@ private slots:
             QCOMPARE(out.numbers, numbers);
         }
         QCOMPARE(out.notCumulated, notCumulated);
+    }
+
+    // The orders a reload asks for after cumulated slips were printed: the list's orders less
+    // every order paid with one, none when all were, the whole list when none was printed.
+    void shownOrders_data()
+    {
+        QTest::addColumn<QVariantList>("whole");
+        // Each print: the order numbers shown then, and memo_nocum.
+        QTest::addColumn<CumulatedPrints>("prints");
+        QTest::addColumn<QStringList>("restriction");
+        QTest::addColumn<bool>("nothingLeft");
+        using Prints = CumulatedPrints;
+        const QVariantList list43{306, 307, 308, 309};
+        QTest::newRow("nothing printed: the whole list") << list43 << Prints() << QStringList() << false;
+        QTest::newRow("one slip: the rest")
+            << list43 << Prints{{list43, {"308", "309"}}} << QStringList{"308", "309"} << false;
+        QTest::newRow("a second slip takes every order left: none")
+            << list43
+            << Prints{{list43, {"308", "309"}}, {QVariantList{308, 309}, QStringList()}}
+            << QStringList() << true;
+        QTest::newRow("one slip of every order: none")
+            << list43 << Prints{{list43, QStringList()}} << QStringList() << true;
+        // Under a confirmed exclusion the grid showed only the kept orders (306-308): 309 was
+        // left out, not paid, and comes back.
+        QTest::newRow("a slip printed under an exclusion pays only what it took")
+            << list43 << Prints{{QVariantList{306, 307, 308}, {"308"}}}
+            << QStringList{"308", "309"} << false;
+        QTest::newRow("numbers as texts and with blanks are one order")
+            << QVariantList{"12", " 13", 14} << Prints{{QVariantList{"12", "13 ", 14}, {" 14"}}}
+            << QStringList{"14"} << false;
+        // An order without a whole number cannot be named in a statement.
+        QTest::newRow("an order without a number is never kept")
+            << QVariantList{1, QVariant(), 3} << Prints{{QVariantList{1, QVariant(), 3}, {"3"}}}
+            << QStringList{"3"} << false;
+    }
+    void shownOrders()
+    {
+        QFETCH(QVariantList, whole);
+        QFETCH(CumulatedPrints, prints);
+        QFETCH(QStringList, restriction);
+        QFETCH(bool, nothingLeft);
+        orders::ShownOrders shown;
+        orders::SissiList list;
+        list.numero = 43;
+        shown.chooseSissi(list);
+        QVERIFY(shown.chosen());
+        shown.loaded(whole);
+        for (const auto &[rows, notCumulated] : prints) {
+            shown.cumulatedSlipPrinted(rows, notCumulated);
+            // A reload reads the list again: its first reading stays the whole list.
+            shown.loaded(rows);
+        }
+        QCOMPARE(shown.restriction(), restriction);
+        QCOMPARE(shown.nothingLeft(), nothingLeft);
+        QCOMPARE(shown.sissiList().numero, qint64(43));
+        // Choosing the list again shows all of it.
+        shown.chooseSissi(list);
+        shown.loaded(whole);
+        QCOMPARE(shown.restriction(), QStringList());
+        QVERIFY(!shown.nothingLeft());
     }
 
     void cumulatedSlipTexts()

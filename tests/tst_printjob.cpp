@@ -1159,15 +1159,142 @@ private slots:
         QCOMPARE(m_install.markedOrders(), QStringList());
     }
 
-    void cumulatedPrintUnderAnExclusionShowsEveryOrderAfter_data()
+    // Cumulated slips printed one after the other until every order of the list is paid: each
+    // print leaves exactly the orders that went into no slip, none at the end (nothing to
+    // print), also when the orders are read again for a deduction, until the list is chosen
+    // again.
+    void cumulationsUntilNoOrderIsLeft_data()
+    {
+        QTest::addColumn<bool>("argo");
+        QTest::newRow("SISSI") << false;
+        QTest::newRow("ARGO") << true;
+    }
+    void cumulationsUntilNoOrderIsLeft()
+    {
+        QFETCH(bool, argo);
+        Install install;
+        install.preferences = preferences();
+        if (argo)
+            install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        frm_menu->mke_dadata->setText(QStringLiteral("01/12/2025"));
+        frm_menu->mke_adata->setText(QStringLiteral("31/12/2025"));
+        QVERIFY(frm_menu->bbt_filtriClick());
+        const auto chooseList = [&] {
+            if (argo) {
+                const int index = frm_menu->cmb_dist->findText(QStringLiteral("43"));
+                QVERIFY(index > 0);
+                frm_menu->cmb_dist->setCurrentIndex(index);
+                emit frm_menu->cmb_dist->activated(index);
+            }
+            else {
+                QVERIFY(m_install.clickList(43));
+            }
+        };
+        chooseList();
+        QCOMPARE(m_install.orderNumbers(), QStringList({"306", "307", "308", "309"}));
+
+        cumulate({QStringLiteral("306"), QStringLiteral("307")}, QStringLiteral("Mensa"));
+        openAndPrint(frm_menu->bbt_2);
+        QVERIFY2(printedRunTogether().contains(QStringLiteral("sessantacinque/00")),
+                 qPrintable(printedRunTogether().left(600)));
+        QCOMPARE(m_install.orderNumbers(), QStringList({"308", "309"}));
+        QCOMPARE(frm_menu->lbl_tot->text(), QStringLiteral("19,50"));
+
+        cumulate({QStringLiteral("308"), QStringLiteral("309")}, QStringLiteral("Rifiuti"));
+        openAndPrint(frm_menu->bbt_2);
+        QVERIFY2(printedRunTogether().contains(QStringLiteral("diciannove/50")),
+                 qPrintable(printedRunTogether().left(600)));
+        // Every order is paid: none comes back, and nothing can be printed.
+        QCOMPARE(m_install.orderNumbers(), QStringList());
+        QCOMPARE(frm_menu->lbl_tot->text(), QStringLiteral("0,00"));
+        QVERIFY(frm_menu->rdb_cumno->isChecked());
+        QVERIFY(!frm_menu->bbt_a4->isEnabled() && !frm_menu->bbt_2->isEnabled()
+                && !frm_menu->bbt_3->isEnabled());
+        QVERIFY(frm_menu->pnl_tiposta->isHidden());
+
+        // A deduction typed now reads nothing back either.
+        frm_menu->edt_meno->setText(QStringLiteral("1"));
+        QVERIFY(frm_menu->ordersFollowTheDeduction());
+        QCOMPARE(m_install.orderNumbers(), QStringList());
+        QVERIFY(!frm_menu->bbt_2->isEnabled());
+        frm_menu->edt_meno->clear();
+
+        // The list chosen again: all of its orders, to print.
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_eledist);
+        chooseList();
+        QCOMPARE(m_install.orderNumbers(), QStringList({"306", "307", "308", "309"}));
+        QVERIFY(frm_menu->bbt_a4->isEnabled() && frm_menu->bbt_2->isEnabled()
+                && frm_menu->bbt_3->isEnabled());
+        QVERIFY(!frm_menu->pnl_tiposta->isHidden());
+    }
+
+    // The fee deduction switched off, or changed, after the orders were read: the grid, the
+    // total and the print carry what the switch and the field say now.
+    void deductionSwitchedOrChangedReachesThePrint()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        frm_menu->sbt_meno->click();
+        QVERIFY(frm_menu->edt_meno->isVisibleTo(frm_menu));
+        frm_menu->edt_meno->setText(QStringLiteral("1,50"));
+        QVERIFY(m_install.clickList(1));
+        const QStringList orders = m_install.orderNumbers();
+        QCOMPARE(orders.size(), 8);
+        const int first = 0; // order 1: 150,00
+        QCOMPARE(orders.at(first), QStringLiteral("1"));
+        const auto amountOf = [](int row) {
+            return dm->q_op.valueAt(row, dm->q_op.fieldIndex(QStringLiteral("ImportoPagato"))).toString();
+        };
+        QVERIFY2(amountOf(first).startsWith(QStringLiteral("148.5")), qPrintable(amountOf(first)));
+        const QString reduced = frm_menu->lbl_tot->text();
+
+        // Switched off: read again without it.
+        m_prompter->clear();
+        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        frm_menu->sbt_meno->click();
+        QCOMPARE(frm_menu->sbt_meno->text(), QStringLiteral("Attiva possibilità di sottrarre Euro"));
+        QCOMPARE(m_install.orderNumbers(), orders);
+        QVERIFY2(amountOf(first).startsWith(QStringLiteral("150")), qPrintable(amountOf(first)));
+        const QString whole = frm_menu->lbl_tot->text();
+        QVERIFY(whole != reduced);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_dist);
+        openAndPrint(frm_menu->bbt_2);
+        QString all = printedRunTogether();
+        QVERIFY2(all.contains(QStringLiteral("centocinquanta/00")), qPrintable(all.left(600)));
+        QVERIFY(!all.contains(QStringLiteral("centoquarantotto/50")));
+
+        // On again and a value typed without leaving the field: the print reads the orders
+        // again with it before anything is shown.
+        m_prompter->clear();
+        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        frm_menu->sbt_meno->click();
+        frm_menu->edt_meno->setText(QStringLiteral("2"));
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_dist);
+        openAndPrint(frm_menu->bbt_2);
+        all = printedRunTogether();
+        QVERIFY2(all.contains(QStringLiteral("centoquarantotto/00")), qPrintable(all.left(600)));
+        QVERIFY(!all.contains(QStringLiteral("centocinquanta/00")));
+        QVERIFY(frm_menu->lbl_tot->text() != whole);
+    }
+
+    // A cumulated slip printed under an exclusion ends the exclusion: the orders left out come
+    // back, those paid with the slip do not.
+    void cumulatedPrintUnderAnExclusionShowsEveryOrderNotPaid_data()
     {
         QTest::addColumn<QStringList>("cumulated");
-        QTest::newRow("some kept orders cumulated") << QStringList{"21", "22"};
-        QTest::newRow("every kept order cumulated") << QStringList{"21", "22", "23", "24"};
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("some kept orders cumulated")
+            << QStringList{"21", "22"} << QStringList{"23", "24", "25"};
+        QTest::newRow("every kept order cumulated")
+            << QStringList{"21", "22", "23", "24"} << QStringList{"25"};
     }
-    void cumulatedPrintUnderAnExclusionShowsEveryOrderAfter()
+    void cumulatedPrintUnderAnExclusionShowsEveryOrderNotPaid()
     {
         QFETCH(QStringList, cumulated);
+        QFETCH(QStringList, after);
         Install install;
         install.preferences = preferences();
         START(install);
@@ -1179,11 +1306,12 @@ private slots:
         cumulate(cumulated, QStringLiteral("Mensa"));
         openAndPrint(frm_menu->bbt_2);
         QCOMPARE(printedPages().size(), 1);
-        // The print ended the exclusion: every order of the list is back.
+        // The print ended the exclusion: the order left out is back, the paid ones are not.
         QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Escludi alcuni mandati"));
         QVERIFY(frm_menu->lbl_escludi->isHidden());
-        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
+        QCOMPARE(m_install.orderNumbers(), after);
         QVERIFY(frm_menu->rdb_cumno->isChecked());
+        QVERIFY(frm_menu->bbt_2->isEnabled());
     }
 
     // Only a print of the kept orders ends the exclusion when the window closes; a window closed
@@ -1299,6 +1427,12 @@ private slots:
                "essere stampato."
             << true;
         QTest::newRow("statement that fails") << "closed" << "" << false;
+        QTest::newRow("pupil no longer in the register")
+            << "gone"
+            << "Nessuno degli alunni selezionati è più presente nel registro degli alunni: nessun "
+               "bollettino è stato stampato. Premere \"Attiva Alunni\" per leggere di nuovo il "
+               "registro."
+            << false;
     }
     void pupilFilterThatCannotRunOpensNoWindow()
     {
@@ -1310,9 +1444,12 @@ private slots:
         START(install);
         tickPupils(fixture == QLatin1String("none") ? QStringList() : QStringList{QStringLiteral("12")});
         QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Disattiva Alunni"));
-        if (fixture == QLatin1String("letters") || fixture == QLatin1String("no key")) {
-            // A register as a data source other than the stand-in could give it.
+        if (fixture == QLatin1String("letters") || fixture == QLatin1String("no key")
+            || fixture == QLatin1String("gone")) {
+            // A register as a data source other than the stand-in could give it, or as it was
+            // before the pupil left the school.
             const QVariant key = fixture == QLatin1String("letters") ? QVariant(QStringLiteral("12 OR 1=1"))
+                                 : fixture == QLatin1String("gone")  ? QVariant(QStringLiteral("99999"))
                                                                      : QVariant();
             dm->q_alu.setRows({QStringLiteral("Nominativo"), QStringLiteral("Localita"),
                                QStringLiteral("Indirizzo"), QStringLiteral("Cap"), QStringLiteral("ID")},
@@ -1418,6 +1555,30 @@ private slots:
         openAndPrint(frm_menu->BitBtn4);
         QCOMPARE(m_prompter->texts().size(), 1);
         QCOMPARE(printedPages().size(), 1);
+    }
+
+    void cutSlipName_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("orderNumber");
+        QTest::addColumn<QString>("pupil");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("an order by its number") << 4 << "15" << "" << "Mandato 15";
+        QTest::newRow("a pupil's slip by its place and the pupil")
+            << 1 << "" << "Rossi Mario" << "Bollettino 2 (Rossi Mario)";
+        QTest::newRow("a typed slip by its place") << 0 << "" << "" << "Bollettino 1";
+        QTest::newRow("a pupil without a name by its place") << 2 << "" << "  " << "Bollettino 3";
+    }
+    void cutSlipName()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, orderNumber);
+        QFETCH(QString, pupil);
+        QFETCH(QString, name);
+        QCOMPARE(printing::cutSlipName(row, orderNumber, pupil), name);
+        QCOMPARE(printing::cutTextLine(printing::cutSlipName(row, orderNumber, pupil),
+                                       QStringLiteral("localita")),
+                 name + QStringLiteral(": località tagliata"));
     }
 
     void cutTextsQuestionText()
