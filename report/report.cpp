@@ -116,6 +116,11 @@ struct LabelLayout
     double widest = 0;
     bool linesLeftOut = false;
     bool overflows = false;
+
+private:
+    void layOut(const Label &label, const QString &text, const QFont &font,
+                const QTextOption &option);
+    bool losesText() const { return linesLeftOut || overflows; }
 };
 
 LabelLayout::LabelLayout(const Label &label) : frame(toUnits(label.rect))
@@ -131,8 +136,30 @@ LabelLayout::LabelLayout(const Label &label) : frame(toUnits(label.rect))
     option.setWrapMode(label.wordWrap && !label.autoSize && !shrink ? QTextOption::WordWrap
                                                                     : QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
-    const QFont font = shrink ? fittingFont(text, fontOf(label), option, frame.width())
-                              : fontOf(label);
+    QFont font = shrink ? fittingFont(text, fontOf(label), option, frame.width()) : fontOf(label);
+    layOut(label, text, font, option);
+
+    // A text that would be cut is tried in smaller sizes of its font, down to the floor; the
+    // largest that holds it whole is kept, else the floor, where what still does not fit is cut.
+    const double floor = std::min(label.shrinkFloor, label.pointSize);
+    if (shrink || label.autoSize || floor <= 0 || !losesText())
+        return;
+    constexpr double kStep = 0.95;
+    for (double points = label.pointSize * kStep; losesText(); points *= kStep) {
+        font.setPointSizeF(std::max(points, floor));
+        layOut(label, text, font, option);
+        if (points <= floor)
+            break;
+    }
+}
+
+void LabelLayout::layOut(const Label &label, const QString &text, const QFont &font,
+                         const QTextOption &option)
+{
+    fitting = 0;
+    bottom = 0;
+    widest = 0;
+    linesLeftOut = false;
     layout.emplace(text, font, layoutDevice());
     layout->setTextOption(option);
 

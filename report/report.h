@@ -42,6 +42,10 @@ enum class Align { Left, Center };
 // stands on one line (or one per "\n") as wide as itself, starting at the frame's left edge.
 // Shrink to fit keeps the text on one line and whole: when it is wider than the frame, it is drawn
 // in a font just small enough to fit the frame's width.
+// A shrink floor lets a text that would be cut (lines left out, a word past the frame) be drawn
+// in a smaller size of its font first, in steps of 5%, down to the floor: the largest size that
+// holds it whole is taken; when even the floor does not, the text is drawn at the floor and cut
+// there. 0: the text is drawn at its size and cut.
 struct Label
 {
     QString name;
@@ -54,6 +58,7 @@ struct Label
     bool wordWrap = true;
     bool autoSize = false;
     bool shrinkToFit = false;
+    double shrinkFloor = 0; // points
     bool whiteBackground = false; // fills the frame white first, hiding what was drawn under it
     bool enabled = true;          // a disabled element is not drawn
 };

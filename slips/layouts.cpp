@@ -20,6 +20,10 @@ using report::Label;
 using report::Pen;
 
 constexpr double kA4LowerHalfMm = 102.0;
+// A free text that would be cut is first printed smaller: down to 70% of its size, never under
+// 6 points.
+constexpr double kFreeTextShrink = 0.7;
+constexpr double kSmallestFreeTextPoints = 6.0;
 
 enum Field { Account, Amount, Words, Payee, Reason, Payer, Street, Postcode, Town, FieldCount };
 static_assert(FieldCount == SlipReport::kFieldCount);
@@ -180,6 +184,10 @@ void SlipReport::build()
         // The amount in words is one word that may not lose a letter: a long one (up to
         // "novantanovemilioni...novantanove/99") is printed smaller rather than cut.
         label.shrinkToFit = field == Words;
+        // The free texts are printed smaller, down to a size still read easily, before any of
+        // them is cut; those in one-letter boxes are other elements and never shrink.
+        if (field == Payee || field == Reason || field == Payer || field == Street || field == Town)
+            label.shrinkFloor = std::max(kSmallestFreeTextPoints, label.pointSize * kFreeTextShrink);
         m_bind->texts[field].push_back(band.add(label));
     };
 

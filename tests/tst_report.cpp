@@ -577,6 +577,62 @@ private slots:
         l.enabled = false;
         QVERIFY(!report::losesText(l));
     }
+
+    // A text that would be cut is drawn smaller first, down to its floor; only what the floor
+    // cannot hold is cut. The size a text is drawn in shows in the PDF's word boxes.
+    void shrinkBeforeCutting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSizeF>("frame");
+        QTest::addColumn<double>("floor");
+        QTest::addColumn<bool>("loses");
+        QTest::addColumn<bool>("smaller");
+        const QString school = QStringLiteral("Istituto Comprensivo Statale \"Gabriele D'Annunzio\"");
+        const QString reason = QStringLiteral("Contributo volontario per l'ampliamento dell'offerta "
+                                              "formativa e per le uscite didattiche dell'anno "
+                                              "scolastico in corso");
+        QTest::newRow("a text that fits keeps its size")
+            << "Comune di Benevento" << QSizeF(65.1, 4.5) << 7.0 << false << false;
+        QTest::newRow("one line held whole in a smaller size")
+            << school << QSizeF(65.1, 4.5) << 7.0 << false << true;
+        QTest::newRow("no floor: cut at its size") << school << QSizeF(65.1, 4.5) << 0.0 << true << false;
+        QTest::newRow("lines held whole in a smaller size")
+            << reason << QSizeF(75.4, 10.1) << 7.0 << false << true;
+        QTest::newRow("too long even at the floor: cut there")
+            << QString(school + QLatin1Char(' ')).repeated(4) << QSizeF(65.1, 4.5) << 7.0 << true << true;
+    }
+    void shrinkBeforeCutting()
+    {
+        QFETCH(QString, text);
+        QFETCH(QSizeF, frame);
+        QFETCH(double, floor);
+        QFETCH(bool, loses);
+        QFETCH(bool, smaller);
+        Label l = label(QStringLiteral("t"), QRectF(QPointF(10, 10), frame), text);
+        l.pointSize = 10;
+        l.shrinkFloor = floor;
+        QCOMPARE(report::losesText(l), loses);
+
+        // Drawn: the same text at its size in a frame wide enough is the yardstick.
+        const auto wordHeight = [&](const Label &drawn) {
+            Report report;
+            onePage(report, 100);
+            report.detail().add(drawn);
+            const QList<PdfPage> pages = pdf(report, QStringLiteral("shrink"));
+            if (pages.isEmpty() || pages.first().words.isEmpty())
+                return -1.0;
+            return pages.first().words.first().box.height();
+        };
+        Label yardstick = l;
+        yardstick.rect = QRectF(10, 10, 180, 60);
+        yardstick.shrinkFloor = 0;
+        const double full = wordHeight(yardstick);
+        const double drawn = wordHeight(l);
+        QVERIFY(full > 0 && drawn > 0);
+        QCOMPARE(drawn < full * 0.97, smaller);
+        if (smaller)
+            QVERIFY2(drawn >= full * 0.69, qPrintable(QStringLiteral("%1 of %2").arg(drawn).arg(full)));
+    }
 };
 
 QTEST_MAIN(TestReport)
