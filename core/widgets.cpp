@@ -1,6 +1,7 @@
 #include "core/widgets.h"
 
 #include "core/TEditTyped.h"
+#include "report/captionedcombo.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -231,6 +232,8 @@ QLabel *buddyLabel(const QString &caption, QWidget *field)
     label->setBuddy(field);
     if (field->accessibleName().isEmpty())
         field->setAccessibleName(caption.trimmed());
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        report::nameByCaption(combo);
     return label;
 }
 
