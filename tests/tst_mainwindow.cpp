@@ -469,18 +469,101 @@ private slots:
         QVERIFY(frm_menu->lbl_tot_dist->text() != QStringLiteral("0,00"));
     }
 
-    void arrowKeysLoadEveryListReached()
+    void keysMoveThroughTheListsWithoutOpeningThem()
     {
         START({});
-        QVERIFY(m_install.clickList(3));
-        QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("25"));
         frm_menu->showPage(frm_menu->p_eledist);
-        frm_menu->dbg_dist->setFocus();
-        // Lists are in descending order: one row down is list 2.
-        QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Down);
-        QCOMPARE(frm_menu->dbg_dist->currentIndex().row(), m_install.listRow(2));
+        QTableView *grid = frm_menu->dbg_dist;
+        const int last = grid->model()->rowCount() - 1;
+        QVERIFY(last >= 6);
+        // Where a key goes from a row; Page Up/Down go at least one row, as far as a page.
+        enum Reach { Exactly, Below, Above };
+        struct Move
+        {
+            const char *name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int from;
+            Reach reach;
+            int to;
+        };
+        const Move moves[] = {
+            {"Down", Qt::Key_Down, {}, 0, Exactly, 1},
+            {"Down twice reaches the third list", Qt::Key_Down, {}, 1, Exactly, 2},
+            {"Up", Qt::Key_Up, {}, 3, Exactly, 2},
+            {"Page Down", Qt::Key_PageDown, {}, 0, Below, 0},
+            {"Page Up", Qt::Key_PageUp, {}, last, Above, last},
+            {"Home", Qt::Key_Home, {}, 4, Exactly, 0},
+            {"End", Qt::Key_End, {}, 1, Exactly, last},
+            {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 4, Exactly, 0},
+            {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 1, Exactly, last},
+        };
+        m_prompter->clear();
+        for (const Move &move : moves) {
+            grid->setCurrentIndex(frm_menu->distModel->index(move.from, 1));
+            grid->setFocus();
+            QTest::keyClick(grid, move.key, move.modifiers);
+            const int row = grid->currentIndex().row();
+            const bool reached = move.reach == Exactly ? row == move.to
+                                 : move.reach == Below ? row > move.to
+                                                       : row >= 0 && row < move.to;
+            QVERIFY2(reached, qPrintable(QStringLiteral("%1: row %2").arg(move.name).arg(row)));
+            // Nothing was opened: the orders page is still hidden and the lists page current,
+            // and list 5, which has no postal orders, has shown no message on the way.
+            QVERIFY2(!frm_menu->isPageTabVisible(frm_menu->p_dist), move.name);
+            QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+            QCOMPARE(frm_menu->lbl_num_mand->text(), QString());
+            QCOMPARE(m_prompter->texts(), QStringList());
+        }
+    }
+
+    void enterOrSpaceOpensTheCurrentList_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void enterOrSpaceOpensTheCurrentList()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        START({});
+        frm_menu->showPage(frm_menu->p_eledist);
+        QTableView *grid = frm_menu->dbg_dist;
+        // Lists are in descending order: walking down from list 3 reaches list 2.
+        grid->setCurrentIndex(frm_menu->distModel->index(m_install.listRow(3), 1));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentIndex().row(), m_install.listRow(2));
+        QTest::keyClick(grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(m_install.orderNumbers().first(), QStringLiteral("13"));
         QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("19"));
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+    }
+
+    void onlyAPressOfEnterOpensAList()
+    {
+        START({});
+        // The list without postal orders: each opening shows its message.
+        frm_menu->showPage(frm_menu->p_eledist);
+        const int row = m_install.listRow(5);
+        QVERIFY(row >= 0);
+        frm_menu->dbg_dist->setCurrentIndex(frm_menu->distModel->index(row, 0));
+        frm_menu->dbg_dist->setFocus();
+        m_prompter->clear();
+        // The Enter that closed a box is released over the grid, which never saw it pressed.
+        QTest::keyRelease(frm_menu->dbg_dist, Qt::Key_Return);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        // A key pressed and released opens the list once.
+        QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Return);
+        const QString none = QStringLiteral("La distinta selezionata è priva di mandati con c/c postale!");
+        QCOMPARE(m_prompter->texts(), QStringList({none}));
+        // A key held down repeats its press: the list is not opened again at every repeat.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(frm_menu->dbg_dist, &repeat);
+        QCOMPARE(m_prompter->texts(), QStringList({none}));
     }
 
     void deductionIsSubtractedFromEveryAmount()
@@ -1405,25 +1488,6 @@ private slots:
         frm_menu->edt_cap_ente->setFocus();
         QTest::keyClicks(frm_menu->edt_cap_ente, QStringLiteral("8201999"));
         QCOMPARE(frm_menu->edt_cap_ente->text(), QStringLiteral("82019"));
-    }
-
-    void keyReleaseAfterAMessageDoesNotLoadAgain()
-    {
-        START({});
-        // The list without postal orders: each load shows its message.
-        frm_menu->showPage(frm_menu->p_eledist);
-        const int row = m_install.listRow(5);
-        QVERIFY(row >= 0);
-        frm_menu->dbg_dist->setCurrentIndex(frm_menu->distModel->index(row, 0));
-        frm_menu->dbg_dist->setFocus();
-        m_prompter->clear();
-        // The Enter that closed a box is released over the grid, which never saw it pressed.
-        QTest::keyRelease(frm_menu->dbg_dist, Qt::Key_Return);
-        QCOMPARE(m_prompter->texts(), QStringList());
-        // A key pressed and released in the grid loads the list at both.
-        QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Return);
-        const QString none = QStringLiteral("La distinta selezionata è priva di mandati con c/c postale!");
-        QCOMPARE(m_prompter->texts(), QStringList({none, none}));
     }
 
     void totalsAreReadWithTheirCaptions()
