@@ -145,6 +145,9 @@ QWidget *Tfrm_menu::buildListsPage()
                             QStringLiteral("DataDistinta"), QStringLiteral("ID"),
                             QStringLiteral("Prog")});
     dbg_dist->setModel(distModel);
+    dbg_dist->setAccessibleDescription(
+        QStringLiteral("Invio o Spazio mostra i mandati della distinta scelta"));
+    core::wholeHeaders(dbg_dist);
     sissiLayout->addWidget(dbg_dist);
 
     auto *argoLayout = new QGridLayout(p_argo);
@@ -253,7 +256,13 @@ QWidget *Tfrm_menu::buildOrdersPage()
     opModel = new orders::OrdersModel(&dm->q_op, this);
     dbg_op->setModel(opModel);
     opModel->setMarks(dbg_op->selectionModel());
+    core::wholeHeaders(dbg_op);
     core::tickRowsByMouseAndKeyboard(dbg_op, opModel);
+    // While a cumulated slip is being printed the grid is hidden, so that only that slip is in
+    // view; its place stays empty rather than let the panels below spread over the page.
+    QSizePolicy keepPlace = dbg_op->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    dbg_op->setSizePolicy(keepPlace);
     ordersLayout->addWidget(dbg_op, 1);
     auto *totalPanel = core::panel("pnl_tot");
     auto *total = new QHBoxLayout(totalPanel);

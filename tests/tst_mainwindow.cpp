@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 // Prepares the installation of a test and stops the test when it cannot.
@@ -845,9 +846,12 @@ private slots:
         QCOMPARE(frm_menu->lbl_tot->text(),
                  m_install.sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
                                          "fi_pag_num between 21 and 25")));
+        // The ARGO widths, widened where a header would not fit.
         const int widths[] = {50, 70, 200, 70, 200};
+        QHeaderView *header = frm_menu->dbg_op->horizontalHeader();
         for (int column = 0; column < 5; ++column)
-            QCOMPARE(frm_menu->dbg_op->columnWidth(column), widths[column]);
+            QCOMPARE(frm_menu->dbg_op->columnWidth(column),
+                     std::max(widths[column], header->sectionSizeHint(column)));
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
 
         // The chosen number survives a reload of the lists.
@@ -1583,6 +1587,107 @@ private slots:
         QTest::keyClick(frm_menu->rdb_ccb, Qt::Key_Up);
         QVERIFY(frm_menu->rdb_note->isChecked());
         QCOMPARE(QApplication::focusWidget(), frm_menu->rdb_note);
+    }
+
+    void listsAreNamedByTheirCaptions()
+    {
+        START({});
+        frm_menu->edt_caus_cum->setEditText(QStringLiteral("Contributo mensa"));
+        frm_menu->cmb_dist->addItem(QStringLiteral("3"));
+        frm_menu->cmb_dist->setCurrentIndex(frm_menu->cmb_dist->count() - 1);
+        struct Named
+        {
+            QComboBox *list;
+            QString name;
+        };
+        const Named lists[] = {
+            {frm_menu->cmb_connect, QStringLiteral("Interfaccia di connessione")},
+            {frm_menu->cmb_conto, QStringLiteral("Modalità C/C Postale")},
+            {frm_menu->edt_caus_cum, QStringLiteral("Causale da riportare sul bollettino cumulato:")},
+            {frm_menu->cmb_dist, QStringLiteral("DISTINTA")},
+        };
+        for (const Named &named : lists) {
+            const QString shown = named.list->currentText();
+            QVERIFY2(!shown.isEmpty(), qPrintable(named.list->objectName()));
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(named.list);
+            QCOMPARE(iface->text(QAccessible::Name), named.name);
+            // The text shown is its value, not its name.
+            QCOMPARE(iface->text(QAccessible::Value), shown);
+            // The field of the list, where a reader finds the focus, answers to the same name.
+            QAccessibleInterface *focus = iface->focusChild();
+            QVERIFY2(focus, qPrintable(named.list->objectName()));
+            QCOMPARE(focus->text(QAccessible::Name), named.name);
+            QCOMPARE(focus->text(QAccessible::Value), shown);
+        }
+    }
+
+    void gridHeadersAreWhole_data()
+    {
+        QTest::addColumn<bool>("argo");
+        QTest::newRow("SISSI orders") << false;
+        QTest::newRow("ARGO orders") << true;
+    }
+    void gridHeadersAreWhole()
+    {
+        QFETCH(bool, argo);
+        Install install;
+        if (argo)
+            install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        if (argo) {
+            frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+            frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+            QVERIFY(frm_menu->bbt_filtriClick());
+            frm_menu->sbt_mand_argoClick();
+        }
+        else {
+            QVERIFY(m_install.clickList(3));
+        }
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+        QTableView *grids[] = {frm_menu->dbg_op, frm_menu->dbg_dist};
+        for (QTableView *grid : grids) {
+            QHeaderView *header = grid->horizontalHeader();
+            QVERIFY(header->count() > 0 || grid == frm_menu->dbg_dist);
+            for (int column = 0; column < header->count(); ++column) {
+                const QString caption = grid->model()->headerData(column, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                         qPrintable(grid->objectName() + QLatin1Char(' ') + caption));
+            }
+        }
+        // Narrowed by hand below its header, a column keeps the header whole.
+        frm_menu->dbg_op->setColumnWidth(0, 20);
+        QCOMPARE(frm_menu->dbg_op->columnWidth(0),
+                 frm_menu->dbg_op->horizontalHeader()->sectionSizeHint(0));
+    }
+
+    void pupilGridIsATabStopOnlyInPupilMode()
+    {
+        START({});
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        // The widgets Tab reaches, once round the page, from the pupil switch.
+        const auto tabStops = [] {
+            frm_menu->btn_alu->setFocus(Qt::TabFocusReason);
+            QList<QWidget *> reached;
+            for (int i = 0; i < 60; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus || focus == frm_menu->btn_alu)
+                    break;
+                reached << focus;
+            }
+            return reached;
+        };
+        QVERIFY(!tabStops().contains(frm_menu->dbg_alu));
+        QTest::mouseClick(frm_menu->dbg_alu->viewport(), Qt::LeftButton);
+        QVERIFY(!frm_menu->dbg_alu->hasFocus());
+        frm_menu->btn_alu->click();
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Disattiva Alunni"));
+        QVERIFY(tabStops().contains(frm_menu->dbg_alu));
+        frm_menu->btn_alu->click();
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
+        QVERIFY(!tabStops().contains(frm_menu->dbg_alu));
     }
 
     void everyTextCanBeRead()

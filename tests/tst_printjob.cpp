@@ -1161,6 +1161,57 @@ private slots:
         QCOMPARE(printRequest().lbl_stampato, QString());
     }
 
+    void cumulatedPrintKeepsThePageLayout_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("print-settings window open") << false;
+        QTest::newRow("preview open") << true;
+    }
+    void cumulatedPrintKeepsThePageLayout()
+    {
+        QFETCH(bool, preview);
+        Install install;
+        install.preferences = preferences(preview ? QStringLiteral("A") : QStringLiteral("D"));
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        cumulate({QStringLiteral("21"), QStringLiteral("22")}, QStringLiteral("Mensa"));
+        // Where the reason panel and the "Conferma cumulo" button stand on the page.
+        const auto places = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QList<QRect> rects;
+            for (QWidget *w : {static_cast<QWidget *>(frm_menu->pnl_cumulo),
+                               static_cast<QWidget *>(frm_menu->bbt_cumula),
+                               static_cast<QWidget *>(frm_menu->lbl_attdis)})
+                rects << QRect(w->mapTo(frm_menu, QPoint(0, 0)), w->size());
+            return rects;
+        };
+        const QList<QRect> before = places();
+        QList<QRect> during;
+        bool gridHidden = false;
+        const auto look = [&] {
+            during = places();
+            gridHidden = !frm_menu->dbg_op->isVisible();
+        };
+        openAndPrint(frm_menu->bbt_2, [&] {
+            if (!preview) {
+                look();
+                return;
+            }
+            QTimer::singleShot(0, frm_stampe, [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *p = qobject_cast<QPrintPreviewDialog *>(w); p && p->isVisible()) {
+                        look();
+                        p->reject();
+                    }
+                }
+            });
+        }, preview);
+        // Only the cumulated slip is in view, and nothing else moved.
+        QVERIFY(gridHidden);
+        QCOMPARE(during, before);
+        QVERIFY(frm_menu->dbg_op->isVisibleTo(frm_menu));
+    }
+
     void cumulatedPrintClosedWithoutPrinting()
     {
         Install install;
