@@ -490,7 +490,7 @@ private slots:
         };
         const Move moves[] = {
             {"Down", Qt::Key_Down, {}, 0, Exactly, 1},
-            {"Down twice reaches the third list", Qt::Key_Down, {}, 1, Exactly, 2},
+            {"Down from the second list reaches the third", Qt::Key_Down, {}, 1, Exactly, 2},
             {"Up", Qt::Key_Up, {}, 3, Exactly, 2},
             {"Page Down", Qt::Key_PageDown, {}, 0, Below, 0},
             {"Page Up", Qt::Key_PageUp, {}, last, Above, last},
