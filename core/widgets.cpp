@@ -1,6 +1,7 @@
 #include "core/widgets.h"
 
 #include "core/TEditTyped.h"
+#include "report/captionedcombo.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -14,6 +15,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -231,6 +234,8 @@ QLabel *buddyLabel(const QString &caption, QWidget *field)
     label->setBuddy(field);
     if (field->accessibleName().isEmpty())
         field->setAccessibleName(caption.trimmed());
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        report::nameByCaption(combo);
     return label;
 }
 
@@ -257,6 +262,28 @@ void captionValue(QLabel *value, const QString &caption)
     if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(value);
         iface && !dynamic_cast<CaptionValueAccessible *>(iface))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+void wholeHeaders(QTableView *grid)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    const auto widen = [header](int section) {
+        const int hint = header->sectionSizeHint(section);
+        if (hint > 0 && header->sectionSize(section) < hint)
+            header->resizeSection(section, hint);
+    };
+    const auto widenAll = [header, widen] {
+        for (int section = 0; section < header->count(); ++section)
+            widen(section);
+    };
+    // The header takes the model's signals first, so it has its sections when these run.
+    QAbstractItemModel *model = grid->model();
+    QObject::connect(model, &QAbstractItemModel::modelReset, header, widenAll);
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, header, widenAll);
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, header, widenAll);
+    QObject::connect(header, &QHeaderView::sectionResized, header,
+                     [widen](int section, int, int) { widen(section); });
+    widenAll();
 }
 
 void limitTyping(QLineEdit *edit, int limit)

@@ -7,6 +7,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class QTableView;
 class QWidget;
 
 // Small pieces shared by the windows: names, captions that assistive technology reads, the
@@ -29,6 +30,11 @@ QWidget *captionAbove(const QString &caption, QWidget *field);
 // A label that shows a value after a caption of its own: screen readers read it as the caption
 // followed by the value it shows at that moment ("TOTALE Distinta: 1.234,50").
 void captionValue(QLabel *value, const QString &caption);
+
+// No column of the grid is narrower than its header's text, whatever width the program or the
+// user gives it: a reloaded model, new captions and every resize keep each header whole. The
+// grid has its model already.
+void wholeHeaders(QTableView *grid);
 
 // The most characters the user can type or paste into a field. Unlike QLineEdit::setMaxLength it
 // limits only what the user enters: a text the program puts into the field (the institution

@@ -69,6 +69,7 @@ void switchPupilsOff(Tfrm_menu *w)
         w->ckb_alu->setChecked(false);
     }
     w->ckb_alu->hide();
+    w->dbg_alu->setEnabled(false);
     w->btn_alu->setText(kPupilsOff);
 }
 
@@ -105,6 +106,9 @@ QWidget *Tfrm_menu::buildPupilPanel()
     aluModel->setCaptions({QStringLiteral("Nominativo"), QStringLiteral("Localita"),
                            QStringLiteral("Indirizzo"), QStringLiteral("Cap"), QStringLiteral("ID")});
     dbg_alu->setModel(aluModel);
+    core::wholeHeaders(dbg_alu);
+    // Empty and of no use until pupil mode is switched on: no Tab stop, no click.
+    dbg_alu->setEnabled(false);
     core::tickRowsByMouseAndKeyboard(dbg_alu, aluModel);
     layout->addWidget(dbg_alu, 1);
     layout->addWidget(btn_filtra_alu);
@@ -173,6 +177,7 @@ void Tfrm_menu::btn_aluClick()
     if (!loadPupils(this, argo ? generic::argoRegisterStatement() : generic::sissiRegisterStatement()))
         return;
     ckb_alu->show();
+    dbg_alu->setEnabled(true);
     btn_alu->setText(kPupilsOn);
 }
 

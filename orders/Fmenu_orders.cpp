@@ -15,9 +15,9 @@
 #include "orders/ordersmodel.h"
 #include "orders/shownorders.h"
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,11 +29,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using core::named;
 
@@ -71,50 +72,55 @@ QList<QVariant> orderNumbersOf(const data::Dataset &q_op)
     return numbers;
 }
 
-// Runs an operation on every key press and release in a grid, after the grid has moved. A
-// release counts only when the grid also saw its press: the release of a key that closed a
-// message box lands on the grid, and must not load the list again and bring the box back.
+// The keys of a grid of which each row is opened on demand: the arrow keys, Page Up/Down, Home
+// and End only move the current row (Home and End to the first and the last row), Enter or Space
+// opens it. Only a press opens: the release of the Enter that closed a message box lands on the
+// grid, and a key held down does not open the row again at every repeat.
 class GridKeys : public QObject
 {
 public:
-    GridKeys(QTableView *view, std::function<void()> run) : QObject(view), m_run(std::move(run))
+    GridKeys(QTableView *view, std::function<void()> open)
+        : QObject(view), m_view(view), m_open(std::move(open))
     {
         view->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusOut) {
-            // A box or another window took the keyboard: the keys held now are not the grid's.
-            m_pressed.clear();
-            return false;
-        }
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            return false;
-        if (event->type() == QEvent::KeyRelease) {
-            // An auto-repeated release is followed by the next press of the same key.
-            const bool seen = key->isAutoRepeat() ? m_pressed.contains(key->key())
-                                                  : m_pressed.remove(key->key());
-            if (seen)
-                m_run();
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (modifiers != Qt::NoModifier)
+                return false;
+            if (!key->isAutoRepeat())
+                m_open();
+            return true;
+        case Qt::Key_Home:
+        case Qt::Key_End: {
+            if (modifiers & ~Qt::ControlModifier)
+                return false;
+            const int rows = m_view->model() ? m_view->model()->rowCount() : 0;
+            if (rows == 0)
+                return true;
+            const int column = std::max(0, m_view->currentIndex().column());
+            m_view->setCurrentIndex(
+                m_view->model()->index(key->key() == Qt::Key_Home ? 0 : rows - 1, column));
+            return true;
+        }
+        default:
             return false;
         }
-        m_pressed.insert(key->key());
-        // Let the grid move first, then load the row it reached.
-        watched->removeEventFilter(this);
-        QCoreApplication::sendEvent(watched, event);
-        watched->installEventFilter(this);
-        m_run();
-        return true;
     }
 
 private:
-    std::function<void()> m_run;
-    QSet<int> m_pressed;
+    QTableView *m_view;
+    std::function<void()> m_open;
 };
 
 } // namespace
@@ -151,6 +157,9 @@ QWidget *Tfrm_menu::buildListsPage()
                             QStringLiteral("DataDistinta"), QStringLiteral("ID"),
                             QStringLiteral("Prog")});
     dbg_dist->setModel(distModel);
+    dbg_dist->setAccessibleDescription(
+        QStringLiteral("Invio o Spazio mostra i mandati della distinta scelta"));
+    core::wholeHeaders(dbg_dist);
     sissiLayout->addWidget(dbg_dist);
 
     auto *argoLayout = new QGridLayout(p_argo);
@@ -259,7 +268,13 @@ QWidget *Tfrm_menu::buildOrdersPage()
     opModel = new orders::OrdersModel(&dm->q_op, this);
     dbg_op->setModel(opModel);
     opModel->setMarks(dbg_op->selectionModel());
+    core::wholeHeaders(dbg_op);
     core::tickRowsByMouseAndKeyboard(dbg_op, opModel);
+    // While a cumulated slip is being printed the grid is hidden, so that only that slip is in
+    // view; its place stays empty rather than let the panels below spread over the page.
+    QSizePolicy keepPlace = dbg_op->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    dbg_op->setSizePolicy(keepPlace);
     ordersLayout->addWidget(dbg_op, 1);
     auto *totalPanel = core::panel("pnl_tot");
     auto *total = new QHBoxLayout(totalPanel);
@@ -329,6 +344,7 @@ void Tfrm_menu::connectOrders()
     connect(cmb_conto, &QComboBox::activated, this, &Tfrm_menu::cmb_contoChange);
     connect(rdb_note, &QRadioButton::clicked, this, &Tfrm_menu::rdb_noteClick);
     connect(rdb_ccb, &QRadioButton::clicked, this, &Tfrm_menu::rdb_ccbClick);
+    // A click opens the list it lands on; the keys move through the lists, Enter or Space opens one.
     connect(dbg_dist, &QTableView::clicked, this, &Tfrm_menu::dbg_distCellClick);
     new GridKeys(dbg_dist, [this] { dbg_distCellClick(); });
     connect(sbt_mand_argo, &QPushButton::clicked, this, &Tfrm_menu::sbt_mand_argoClick);

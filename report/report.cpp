@@ -1,6 +1,7 @@
 #include "report/report.h"
 
 #include "data/dataset.h"
+#include "report/captionedcombo.h"
 
 #include <QFileInfo>
 #include <QPageRanges>
@@ -857,10 +858,15 @@ QAction *fitPreviewForKeyboard(QPrintPreviewDialog &dialog)
         else if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
             button->setAccessibleName(QStringLiteral("Altri comandi"));
     }
-    if (auto *page = dialog.findChild<QLineEdit *>())
-        page->setAccessibleName(QStringLiteral("Pagina"));
-    if (auto *zoom = dialog.findChild<QComboBox *>())
+    // The zoom list is editable: its own field is a line edit too, which is not the page field.
+    for (QLineEdit *field : dialog.findChildren<QLineEdit *>()) {
+        if (!qobject_cast<QComboBox *>(field->parentWidget()))
+            field->setAccessibleName(QStringLiteral("Pagina"));
+    }
+    if (auto *zoom = dialog.findChild<QComboBox *>()) {
         zoom->setAccessibleName(QStringLiteral("Zoom"));
+        nameByCaption(zoom);
+    }
 
     // Most of the screen, for a page that can be read, and never narrower than the tool bar.
     QSize size = dialog.size();

@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 // Prepares the installation of a test and stops the test when it cannot.
@@ -469,18 +470,101 @@ private slots:
         QVERIFY(frm_menu->lbl_tot_dist->text() != QStringLiteral("0,00"));
     }
 
-    void arrowKeysLoadEveryListReached()
+    void keysMoveThroughTheListsWithoutOpeningThem()
     {
         START({});
-        QVERIFY(m_install.clickList(3));
-        QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("25"));
         frm_menu->showPage(frm_menu->p_eledist);
-        frm_menu->dbg_dist->setFocus();
-        // Lists are in descending order: one row down is list 2.
-        QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Down);
-        QCOMPARE(frm_menu->dbg_dist->currentIndex().row(), m_install.listRow(2));
+        QTableView *grid = frm_menu->dbg_dist;
+        const int last = grid->model()->rowCount() - 1;
+        QVERIFY(last >= 6);
+        // Where a key goes from a row; Page Up/Down go at least one row, as far as a page.
+        enum Reach { Exactly, Below, Above };
+        struct Move
+        {
+            const char *name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int from;
+            Reach reach;
+            int to;
+        };
+        const Move moves[] = {
+            {"Down", Qt::Key_Down, {}, 0, Exactly, 1},
+            {"Down from the second list reaches the third", Qt::Key_Down, {}, 1, Exactly, 2},
+            {"Up", Qt::Key_Up, {}, 3, Exactly, 2},
+            {"Page Down", Qt::Key_PageDown, {}, 0, Below, 0},
+            {"Page Up", Qt::Key_PageUp, {}, last, Above, last},
+            {"Home", Qt::Key_Home, {}, 4, Exactly, 0},
+            {"End", Qt::Key_End, {}, 1, Exactly, last},
+            {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 4, Exactly, 0},
+            {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 1, Exactly, last},
+        };
+        m_prompter->clear();
+        for (const Move &move : moves) {
+            grid->setCurrentIndex(frm_menu->distModel->index(move.from, 1));
+            grid->setFocus();
+            QTest::keyClick(grid, move.key, move.modifiers);
+            const int row = grid->currentIndex().row();
+            const bool reached = move.reach == Exactly ? row == move.to
+                                 : move.reach == Below ? row > move.to
+                                                       : row >= 0 && row < move.to;
+            QVERIFY2(reached, qPrintable(QStringLiteral("%1: row %2").arg(move.name).arg(row)));
+            // Nothing was opened: the orders page is still hidden and the lists page current,
+            // and list 5, which has no postal orders, has shown no message on the way.
+            QVERIFY2(!frm_menu->isPageTabVisible(frm_menu->p_dist), move.name);
+            QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+            QCOMPARE(frm_menu->lbl_num_mand->text(), QString());
+            QCOMPARE(m_prompter->texts(), QStringList());
+        }
+    }
+
+    void enterOrSpaceOpensTheCurrentList_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void enterOrSpaceOpensTheCurrentList()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        START({});
+        frm_menu->showPage(frm_menu->p_eledist);
+        QTableView *grid = frm_menu->dbg_dist;
+        // Lists are in descending order: walking down from list 3 reaches list 2.
+        grid->setCurrentIndex(frm_menu->distModel->index(m_install.listRow(3), 1));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentIndex().row(), m_install.listRow(2));
+        QTest::keyClick(grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(m_install.orderNumbers().first(), QStringLiteral("13"));
         QCOMPARE(frm_menu->lbl_num_mand->text(), QStringLiteral("19"));
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+    }
+
+    void onlyAPressOfEnterOpensAList()
+    {
+        START({});
+        // The list without postal orders: each opening shows its message.
+        frm_menu->showPage(frm_menu->p_eledist);
+        const int row = m_install.listRow(5);
+        QVERIFY(row >= 0);
+        frm_menu->dbg_dist->setCurrentIndex(frm_menu->distModel->index(row, 0));
+        frm_menu->dbg_dist->setFocus();
+        m_prompter->clear();
+        // The Enter that closed a box is released over the grid, which never saw it pressed.
+        QTest::keyRelease(frm_menu->dbg_dist, Qt::Key_Return);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        // A key pressed and released opens the list once.
+        QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Return);
+        const QString none = QStringLiteral("La distinta selezionata è priva di mandati con c/c postale!");
+        QCOMPARE(m_prompter->texts(), QStringList({none}));
+        // A key held down repeats its press: the list is not opened again at every repeat.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(frm_menu->dbg_dist, &repeat);
+        QCOMPARE(m_prompter->texts(), QStringList({none}));
     }
 
     void deductionIsSubtractedFromEveryAmount()
@@ -773,9 +857,12 @@ private slots:
         QCOMPARE(frm_menu->lbl_tot->text(),
                  m_install.sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
                                          "fi_pag_num between 21 and 25")));
+        // The ARGO widths, widened where a header would not fit.
         const int widths[] = {50, 70, 200, 70, 200};
+        QHeaderView *header = frm_menu->dbg_op->horizontalHeader();
         for (int column = 0; column < 5; ++column)
-            QCOMPARE(frm_menu->dbg_op->columnWidth(column), widths[column]);
+            QCOMPARE(frm_menu->dbg_op->columnWidth(column),
+                     std::max(widths[column], header->sectionSizeHint(column)));
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
 
         // The chosen number survives a reload of the lists.
@@ -1418,25 +1505,6 @@ private slots:
         QCOMPARE(frm_menu->edt_cap_ente->text(), QStringLiteral("82019"));
     }
 
-    void keyReleaseAfterAMessageDoesNotLoadAgain()
-    {
-        START({});
-        // The list without postal orders: each load shows its message.
-        frm_menu->showPage(frm_menu->p_eledist);
-        const int row = m_install.listRow(5);
-        QVERIFY(row >= 0);
-        frm_menu->dbg_dist->setCurrentIndex(frm_menu->distModel->index(row, 0));
-        frm_menu->dbg_dist->setFocus();
-        m_prompter->clear();
-        // The Enter that closed a box is released over the grid, which never saw it pressed.
-        QTest::keyRelease(frm_menu->dbg_dist, Qt::Key_Return);
-        QCOMPARE(m_prompter->texts(), QStringList());
-        // A key pressed and released in the grid loads the list at both.
-        QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Return);
-        const QString none = QStringLiteral("La distinta selezionata è priva di mandati con c/c postale!");
-        QCOMPARE(m_prompter->texts(), QStringList({none, none}));
-    }
-
     void totalsAreReadWithTheirCaptions()
     {
         START({});
@@ -1530,6 +1598,107 @@ private slots:
         QTest::keyClick(frm_menu->rdb_ccb, Qt::Key_Up);
         QVERIFY(frm_menu->rdb_note->isChecked());
         QCOMPARE(QApplication::focusWidget(), frm_menu->rdb_note);
+    }
+
+    void listsAreNamedByTheirCaptions()
+    {
+        START({});
+        frm_menu->edt_caus_cum->setEditText(QStringLiteral("Contributo mensa"));
+        frm_menu->cmb_dist->addItem(QStringLiteral("3"));
+        frm_menu->cmb_dist->setCurrentIndex(frm_menu->cmb_dist->count() - 1);
+        struct Named
+        {
+            QComboBox *list;
+            QString name;
+        };
+        const Named lists[] = {
+            {frm_menu->cmb_connect, QStringLiteral("Interfaccia di connessione")},
+            {frm_menu->cmb_conto, QStringLiteral("Modalità C/C Postale")},
+            {frm_menu->edt_caus_cum, QStringLiteral("Causale da riportare sul bollettino cumulato:")},
+            {frm_menu->cmb_dist, QStringLiteral("DISTINTA")},
+        };
+        for (const Named &named : lists) {
+            const QString shown = named.list->currentText();
+            QVERIFY2(!shown.isEmpty(), qPrintable(named.list->objectName()));
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(named.list);
+            QCOMPARE(iface->text(QAccessible::Name), named.name);
+            // The text shown is its value, not its name.
+            QCOMPARE(iface->text(QAccessible::Value), shown);
+            // The field of the list, where a reader finds the focus, answers to the same name.
+            QAccessibleInterface *focus = iface->focusChild();
+            QVERIFY2(focus, qPrintable(named.list->objectName()));
+            QCOMPARE(focus->text(QAccessible::Name), named.name);
+            QCOMPARE(focus->text(QAccessible::Value), shown);
+        }
+    }
+
+    void gridHeadersAreWhole_data()
+    {
+        QTest::addColumn<bool>("argo");
+        QTest::newRow("SISSI orders") << false;
+        QTest::newRow("ARGO orders") << true;
+    }
+    void gridHeadersAreWhole()
+    {
+        QFETCH(bool, argo);
+        Install install;
+        if (argo)
+            install.interfaccia = QStringLiteral("Argo");
+        START(install);
+        if (argo) {
+            frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+            frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+            QVERIFY(frm_menu->bbt_filtriClick());
+            frm_menu->sbt_mand_argoClick();
+        }
+        else {
+            QVERIFY(m_install.clickList(3));
+        }
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
+        QTableView *grids[] = {frm_menu->dbg_op, frm_menu->dbg_dist};
+        for (QTableView *grid : grids) {
+            QHeaderView *header = grid->horizontalHeader();
+            QVERIFY(header->count() > 0 || grid == frm_menu->dbg_dist);
+            for (int column = 0; column < header->count(); ++column) {
+                const QString caption = grid->model()->headerData(column, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                         qPrintable(grid->objectName() + QLatin1Char(' ') + caption));
+            }
+        }
+        // Narrowed by hand below its header, a column keeps the header whole.
+        frm_menu->dbg_op->setColumnWidth(0, 20);
+        QCOMPARE(frm_menu->dbg_op->columnWidth(0),
+                 frm_menu->dbg_op->horizontalHeader()->sectionSizeHint(0));
+    }
+
+    void pupilGridIsATabStopOnlyInPupilMode()
+    {
+        START({});
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        // The widgets Tab reaches, once round the page, from the pupil switch.
+        const auto tabStops = [] {
+            frm_menu->btn_alu->setFocus(Qt::TabFocusReason);
+            QList<QWidget *> reached;
+            for (int i = 0; i < 60; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus || focus == frm_menu->btn_alu)
+                    break;
+                reached << focus;
+            }
+            return reached;
+        };
+        QVERIFY(!tabStops().contains(frm_menu->dbg_alu));
+        QTest::mouseClick(frm_menu->dbg_alu->viewport(), Qt::LeftButton);
+        QVERIFY(!frm_menu->dbg_alu->hasFocus());
+        frm_menu->btn_alu->click();
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Disattiva Alunni"));
+        QVERIFY(tabStops().contains(frm_menu->dbg_alu));
+        frm_menu->btn_alu->click();
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
+        QVERIFY(!tabStops().contains(frm_menu->dbg_alu));
     }
 
     void everyTextCanBeRead()

@@ -824,13 +824,21 @@ private slots:
                         && button->defaultAction()->objectName() == QLatin1String("previewPrint"))
                         printButton = button;
                 }
-                auto *page = preview->findChild<QLineEdit *>();
+                // As a screen reader reads them. The zoom list's own field is not the page field.
+                const auto spoken = [](QObject *object) {
+                    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(object);
+                    return a ? a->text(QAccessible::Name) : QString();
+                };
+                QLineEdit *page = nullptr;
+                for (QLineEdit *field : preview->findChildren<QLineEdit *>()) {
+                    if (!qobject_cast<QComboBox *>(field->parentWidget()))
+                        page = field;
+                }
                 auto *zoom = preview->findChild<QComboBox *>();
-                if (!page || page->accessibleName().isEmpty())
-                    unnamed << QStringLiteral("page field");
-                if (!zoom || zoom->accessibleName().isEmpty()
-                    || zoom->accessibleName() == zoom->currentText())
-                    unnamed << QStringLiteral("zoom list");
+                if (!page || spoken(page) != QLatin1String("Pagina"))
+                    unnamed << QStringLiteral("page field '%1'").arg(page ? spoken(page) : QString());
+                if (!zoom || spoken(zoom) != QLatin1String("Zoom"))
+                    unnamed << QStringLiteral("zoom list '%1'").arg(zoom ? spoken(zoom) : QString());
                 // Tab reaches the print button.
                 const auto focused = [preview] {
                     return preview->focusWidget() ? preview->focusWidget()
@@ -930,6 +938,13 @@ private slots:
                 QVERIFY(!field->accessibleName().isEmpty());
             }
             QCOMPARE(frm_stampe->edt_top->accessibleName(), QStringLiteral("Margine superiore"));
+            // The font list is named by its caption as a screen reader reads it, not by the
+            // size it shows.
+            QAccessibleInterface *font = QAccessible::queryAccessibleInterface(frm_stampe->cmb_font);
+            QVERIFY(!frm_stampe->cmb_font->currentText().isEmpty());
+            QCOMPARE(font->text(QAccessible::Name),
+                     QStringLiteral("Dimensione carattere campi su stampa"));
+            QCOMPARE(font->text(QAccessible::Value), frm_stampe->cmb_font->currentText());
             // Tab goes down the window: margins, options, font, print button.
             checkOrder(tabChain(frm_stampe->edt_top),
                        {"edt_top", "edt_left", "rdb_ant", "rdb_cms", "rdb_mand", "rdb_virgsi",
@@ -1144,6 +1159,57 @@ private slots:
         QVERIFY(frm_menu->dbg_op->isVisibleTo(frm_menu));
         QCOMPARE(printRequest().lbl_cumulo, QString());
         QCOMPARE(printRequest().lbl_stampato, QString());
+    }
+
+    void cumulatedPrintKeepsThePageLayout_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("print-settings window open") << false;
+        QTest::newRow("preview open") << true;
+    }
+    void cumulatedPrintKeepsThePageLayout()
+    {
+        QFETCH(bool, preview);
+        Install install;
+        install.preferences = preferences(preview ? QStringLiteral("A") : QStringLiteral("D"));
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        cumulate({QStringLiteral("21"), QStringLiteral("22")}, QStringLiteral("Mensa"));
+        // Where the reason panel and the "Conferma cumulo" button stand on the page.
+        const auto places = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QList<QRect> rects;
+            for (QWidget *w : {static_cast<QWidget *>(frm_menu->pnl_cumulo),
+                               static_cast<QWidget *>(frm_menu->bbt_cumula),
+                               static_cast<QWidget *>(frm_menu->lbl_attdis)})
+                rects << QRect(w->mapTo(frm_menu, QPoint(0, 0)), w->size());
+            return rects;
+        };
+        const QList<QRect> before = places();
+        QList<QRect> during;
+        bool gridHidden = false;
+        const auto look = [&] {
+            during = places();
+            gridHidden = !frm_menu->dbg_op->isVisible();
+        };
+        openAndPrint(frm_menu->bbt_2, [&] {
+            if (!preview) {
+                look();
+                return;
+            }
+            QTimer::singleShot(0, frm_stampe, [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *p = qobject_cast<QPrintPreviewDialog *>(w); p && p->isVisible()) {
+                        look();
+                        p->reject();
+                    }
+                }
+            });
+        }, preview);
+        // Only the cumulated slip is in view, and nothing else moved.
+        QVERIFY(gridHidden);
+        QCOMPARE(during, before);
+        QVERIFY(frm_menu->dbg_op->isVisibleTo(frm_menu));
     }
 
     void cumulatedPrintClosedWithoutPrinting()

@@ -4,6 +4,9 @@
 #include "tests/support/files.h"
 #include "tests/support/pdftext.h"
 
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
@@ -12,6 +15,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -92,17 +96,22 @@ RunResult printToPdfFile(Report &report, const QString &path)
     return report.print(printer);
 }
 
-// Notes whether a preview window was ever shown, even for an instant.
+// Notes whether a preview window was ever shown, even for an instant, and runs onShow on it then.
 class PreviewWatcher : public QObject
 {
 public:
     bool shown = false;
+    std::function<void(QPrintPreviewDialog *)> onShow;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<QPrintPreviewDialog *>(object))
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(object);
+        if (event->type() == QEvent::Show && preview) {
             shown = true;
+            if (onShow)
+                onShow(preview);
+        }
         return false;
     }
 };
@@ -540,6 +549,54 @@ private slots:
 
         QVERIFY(report.exportPdf(m_dir.filePath(QStringLiteral("printed.pdf"))).completed);
         QCOMPARE(printed, 1);
+    }
+
+    // The preview's fields as a screen reader names them: by what they are, never by the value
+    // they show (the zoom list shows a percentage, the page field a number).
+    void previewFieldsAreNamedByWhatTheyAre()
+    {
+        Report report;
+        onePage(report);
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 20, 5), QStringLiteral("X")));
+        struct Field
+        {
+            QString what;
+            QString name;
+            QString value;
+        };
+        QList<Field> fields;
+        PreviewWatcher watcher;
+        watcher.onShow = [&fields](QPrintPreviewDialog *preview) {
+            const auto read = [&fields](const QString &what, QObject *object) {
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(object);
+                fields << Field{what, a ? a->text(QAccessible::Name) : QString(),
+                                a ? a->text(QAccessible::Value) : QString()};
+            };
+            for (QLineEdit *field : preview->findChildren<QLineEdit *>()) {
+                if (!qobject_cast<QComboBox *>(field->parentWidget()))
+                    read(QStringLiteral("page field"), field);
+            }
+            if (auto *zoom = preview->findChild<QComboBox *>()) {
+                read(QStringLiteral("zoom list"), zoom);
+                read(QStringLiteral("field of the zoom list"), zoom->lineEdit());
+            }
+            QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
+        };
+        qApp->installEventFilter(&watcher);
+        report.preview();
+        qApp->removeEventFilter(&watcher);
+        const bool shown = watcher.shown;
+        QVERIFY(shown);
+        const QHash<QString, QString> expected = {
+            {QStringLiteral("page field"), QStringLiteral("Pagina")},
+            {QStringLiteral("zoom list"), QStringLiteral("Zoom")},
+            {QStringLiteral("field of the zoom list"), QStringLiteral("Zoom")},
+        };
+        QCOMPARE(fields.size(), expected.size());
+        for (const Field &field : fields) {
+            QCOMPARE(field.name, expected.value(field.what));
+            QVERIFY2(!field.value.isEmpty(), qPrintable(field.what));
+        }
     }
 
     // What a label would lose if drawn as it stands: the lines below its frame, a word wider than
