@@ -172,7 +172,9 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_u
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pgc_tiposta);
-    setStyleSheet(core::mainWindowStyle());
+    // The look stands on the pages, not on the window: the windows and dialogs opened over the
+    // main window (the print settings, Qt's printer and file dialogs) do not inherit it.
+    pgc_tiposta->setStyleSheet(core::mainWindowStyle());
     core::whiteCaptions(this);
 
     // The base settings and the services page.

@@ -1,11 +1,13 @@
 #include "core/preffiles.h"
 
 #include "data/textlines.h"
+#include "slips/printlimits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtDebug>
@@ -411,7 +413,32 @@ LayoutMargins readLayoutMargins(const QStringList &marginLines, const QString &l
     }
     const QString leftLine = lineAt(marginLines, place.leftLine);
     margins.left = isBlank(leftLine) ? place.defaultLeft : leftLine;
+
+    // A number that a print would refuse gives way to the default.
+    const auto keepInRange = [&layout](QString *value, QString *refused, slips::MarginSide side,
+                                       const QString &defaultValue) {
+        const std::optional<double> mm = slips::millimetresFromText(*value);
+        if (mm && !slips::marginInRange(layout, side, *mm)) {
+            *refused = *value;
+            *value = defaultValue;
+        }
+    };
+    keepInRange(&margins.top, &margins.refusedTop, slips::MarginSide::Top, place.defaultTop);
+    keepInRange(&margins.left, &margins.refusedLeft, slips::MarginSide::Left, place.defaultLeft);
     return margins;
+}
+
+StoredFontSize readFontSize(const QStringList &preferenceLines)
+{
+    const QString line = lineAt(preferenceLines, prefline::FontSize);
+    static const QRegularExpression whole(QStringLiteral("^[+-]?\\d+$"));
+    if (!whole.match(line).hasMatch())
+        return {line, QString()};
+    bool ok = false;
+    const int points = line.toInt(&ok);
+    if (ok && slips::fontSizeInRange(points))
+        return {line, QString()};
+    return {QString::number(slips::kStandardFontSize), line};
 }
 
 QStringList loadReasons(const QString &path)

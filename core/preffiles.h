@@ -142,14 +142,30 @@ struct TopMargin
 TopMargin readTopMargin(const QString &line, const QString &defaultValue);
 
 // The margins a layout proposes, taken from the lines of marid.orp with the defaults for blank
-// or missing lines. central is always false for bollA4 and for an unknown layout.
+// or missing lines. central is always false for bollA4 and for an unknown layout. A stored
+// number outside what a print accepts (slips::marginRange) is replaced by the layout's default,
+// and its text as stored is kept in refusedTop or refusedLeft (empty when the stored value is
+// used); a text that is no number at all is passed on unchanged.
 struct LayoutMargins
 {
     QString top;
     QString left;
     bool central = false;
+    QString refusedTop;
+    QString refusedLeft;
 };
 LayoutMargins readLayoutMargins(const QStringList &marginLines, const QString &layout);
+
+// The font size that filid.orp proposes (line 5): an empty text when the line is empty (the
+// option stays as it is); the line unchanged when it is no whole number; the standard size "10"
+// when it is a whole number outside the sizes a print accepts (slips::fontSizeInRange), with the
+// text as stored in refused.
+struct StoredFontSize
+{
+    QString value;
+    QString refused;
+};
+StoredFontSize readFontSize(const QStringList &preferenceLines);
 
 // Causali.txt: one reason per line, in the order saved, duplicates and empty reasons included.
 // caption is the caption of the reason box, for a refusal.

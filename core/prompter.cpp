@@ -1,7 +1,10 @@
 #include "core/prompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -11,12 +14,19 @@ namespace core {
 
 namespace {
 
+// The window a dialog belongs to. The windows keep their look in a style sheet below their top
+// level, so a dialog of Qt's own given the window as its parent keeps the platform's colours.
+QWidget *ownerOf(QWidget *parent)
+{
+    return parent ? parent->window() : nullptr;
+}
+
 class DialogPrompter final : public Prompter
 {
 public:
     Answer message(QWidget *parent, Kind kind, const QString &text) override
     {
-        QMessageBox box(parent);
+        QMessageBox box(ownerOf(parent));
         box.setWindowTitle(titleOf(kind));
         // Messages break their lines with a bare carriage return; the box shows them as lines.
         box.setTextFormat(Qt::PlainText);
@@ -51,23 +61,34 @@ public:
     QString openFileName(QWidget *parent, const QString &title, const QString &dir,
                          const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(parent, title, dir, filter);
+        return QFileDialog::getOpenFileName(ownerOf(parent), title, dir, filter);
     }
 
     QString saveFileName(QWidget *parent, const QString &title, const QString &dir,
                          const QString &filter) override
     {
         // The dialog asks before overwriting an existing file.
-        return QFileDialog::getSaveFileName(parent, title, dir, filter);
+        return QFileDialog::getSaveFileName(ownerOf(parent), title, dir, filter);
     }
 
-    bool printDialog(QWidget *parent, QPrinter *printer, int pages) override
+    bool printDialog(QWidget *parent, QPrinter *printer, int pages, const QString &pdfName) override
     {
-        QPrintDialog dialog(printer, parent);
+        QPrintDialog dialog(printer, ownerOf(parent));
         if (pages > 0)
             dialog.setMinMax(1, pages);
-        return dialog.exec() == QDialog::Accepted;
+        // The file offered for printing to a PDF: in the folder of the last one of the run.
+        auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (file && !pdfName.isEmpty())
+            file->setText(QDir(m_pdfFolder.isEmpty() ? QDir::homePath() : m_pdfFolder).filePath(pdfName));
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        if (accepted && printer->outputFormat() == QPrinter::PdfFormat
+            && !printer->outputFileName().isEmpty())
+            m_pdfFolder = QFileInfo(printer->outputFileName()).absolutePath();
+        return accepted;
     }
+
+private:
+    QString m_pdfFolder; // where the last PDF of the run went; none yet: the home folder
 };
 
 DialogPrompter &dialogs()

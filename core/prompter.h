@@ -25,8 +25,11 @@ public:
     virtual QString saveFileName(QWidget *parent, const QString &title, const QString &dir,
                                  const QString &filter) = 0;
     // The printer dialog: true when the user accepted it. pages: the pages prepared, offered as
-    // the page range (0: no range).
-    virtual bool printDialog(QWidget *parent, QPrinter *printer, int pages = 0) = 0;
+    // the page range (0: no range). pdfName: the name of the file offered for printing to a PDF,
+    // in the folder where the last PDF of the run was printed (the home folder before the
+    // first); empty: the dialog's own proposal.
+    virtual bool printDialog(QWidget *parent, QPrinter *printer, int pages = 0,
+                             const QString &pdfName = QString()) = 0;
     // Where a printer's pages go, asked of every printer before it is used: the default leaves
     // the system's default printer; a test sends the pages to a PDF file.
     virtual void choosePrinter(QPrinter *printer);

@@ -3,6 +3,7 @@
 // result.
 #include "check.h"
 #include "slips/pdftool.h"
+#include "slips/printlimits.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -18,7 +19,8 @@ QString argument(FuzzedDataProvider &in)
         "--paper",  "plain",   "form",    "--comma", "--font-size", "--reason-width", "--top",
         "--left",   "--bottom", "-o",     "--output", "-h",     "--help",       "0",
         "1",        "9999",    "10000",   "-1",      "5,5",     "5.25",         "160",
-        "999",      "out.pdf", "",        "--",      "--calibration", "--strict"};
+        "999",      "10,5",    "129",     "130",     "out.pdf", "",             "--",
+        "--calibration", "--strict"};
     if (in.ConsumeProbability<float>() < 0.8f)
         return QString::fromLatin1(in.PickValueInArray(words));
     return fuzz::latin1(in.ConsumeRandomLengthString(12));
@@ -69,10 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(o.slipFile.isEmpty() != o.csvFile.isEmpty());
     FUZZ_CHECK(!o.output.isEmpty());
     FUZZ_CHECK(o.copies >= 1 && o.copies <= 9999);
-    FUZZ_CHECK(o.fontSize >= 6 && o.fontSize <= 10);
+    FUZZ_CHECK(slips::fontSizeInRange(o.fontSize));
     FUZZ_CHECK(o.reasonWidth >= 160 && o.reasonWidth <= 999);
-    FUZZ_CHECK(!o.top || (*o.top >= 0 && *o.top < 10000));
-    FUZZ_CHECK(!o.left || (*o.left >= 0 && *o.left < 10000));
+    // The margins the print-settings window accepts for the layout.
+    FUZZ_CHECK(!o.top || slips::marginInRange(o.layout, slips::MarginSide::Top, *o.top));
+    FUZZ_CHECK(!o.left || slips::marginInRange(o.layout, slips::MarginSide::Left, *o.left));
     if (o.comma)
         FUZZ_CHECK(args.contains(QLatin1String("--comma")));
     if (o.bottom)

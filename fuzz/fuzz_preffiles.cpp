@@ -3,6 +3,7 @@
 // back unchanged, and leaves the old file alone when it refuses.
 #include "check.h"
 #include "core/preffiles.h"
+#include "slips/printlimits.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -146,16 +147,29 @@ void checkMargins(FuzzedDataProvider &in, const QString &path, const QStringList
     FUZZ_CHECK(written == expected);
     FUZZ_CHECK(core::readLines(path) == expected);
 
-    // What the print-settings window proposes next time is what was just stored.
+    // What the print-settings window proposes next time is what was just stored, except a
+    // number that a print refuses: the default stands in its place, and the stored text is told.
     const core::LayoutMargins margins = core::readLayoutMargins(written, layout);
-    if (place.hasPosition) {
-        FUZZ_CHECK(margins.top == top);
+    if (place.hasPosition)
         FUZZ_CHECK(margins.central == position.startsWith(QLatin1Char('C')));
-    } else {
-        FUZZ_CHECK(margins.top == (core::isBlank(top) ? place.defaultTop : top));
+    else
         FUZZ_CHECK(!margins.central);
-    }
-    FUZZ_CHECK(margins.left == (core::isBlank(left) ? place.defaultLeft : left));
+    const auto proposed = [&layout](const QString &stored, slips::MarginSide side,
+                                    const QString &fallback, const QString &shown,
+                                    const QString &refused) {
+        const std::optional<double> mm = slips::millimetresFromText(stored);
+        if (mm && !slips::marginInRange(layout, side, *mm)) {
+            FUZZ_CHECK(shown == fallback);
+            FUZZ_CHECK(refused == stored);
+        } else {
+            FUZZ_CHECK(shown == stored);
+            FUZZ_CHECK(refused.isEmpty());
+        }
+    };
+    proposed(place.hasPosition || !core::isBlank(top) ? top : place.defaultTop,
+             slips::MarginSide::Top, place.defaultTop, margins.top, margins.refusedTop);
+    proposed(core::isBlank(left) ? place.defaultLeft : left, slips::MarginSide::Left,
+             place.defaultLeft, margins.left, margins.refusedLeft);
 }
 
 void checkReasons(FuzzedDataProvider &in, const QString &path)

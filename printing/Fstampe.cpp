@@ -5,13 +5,15 @@
 #include "core/TEditTyped.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
+#include "core/prompter.h"
 #include "core/widgets.h"
 #include "data/dataset.h"
+#include "printing/printjob.h"
 #include "slips/layouts.h"
+#include "slips/printlimits.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Tfrm_stampe *frm_stampe = nullptr;
@@ -65,11 +68,18 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setModal(true);
+    // The window's look stands on its body, not on the window: the printer dialog, the preview
+    // and the message boxes opened over the window are Qt's and keep the platform's colours.
+    auto *body = named(new QWidget(this), "pnl_corpo");
+    body->setAttribute(Qt::WA_StyledBackground);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body);
     // The compact type of a settings dialog, and panels in the dark blue of the forms with their
     // titles above them.
-    setStyleSheet(QStringLiteral(
+    body->setStyleSheet(QStringLiteral(
         "QWidget { font-family: 'Liberation Sans'; font-size: 8pt; }"
-        "QDialog#frm_stampe { background: #eef2fa; }"
+        "QWidget#pnl_corpo { background: #eef2fa; }"
         "QLabel { color: black; }"
         // Titles in the panel's own type: the longest ("Posizionamento qualora occorra stampare
         // un unico bollettino") is as wide as the window in bold.
@@ -81,7 +91,7 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
         "  color: #0b2e6e; background: transparent; }"
         "QGroupBox QRadioButton { font-weight: normal; }"));
 
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(3);
 
@@ -168,8 +178,7 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
 
     cmb_font = named(new QComboBox, "cmb_font");
     cmb_font->setEditable(true);
-    cmb_font->addItems({QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
-                        QStringLiteral("9"), QStringLiteral("10")});
+    cmb_font->addItems(slips::fontSizes());
     cmb_font->setEditText(QString());
     core::refuseTyping(cmb_font);
     auto *font = new QGridLayout;
@@ -228,6 +237,8 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     QWidget::setTabOrder(edt_ncopie, sbt_alunni);
     QWidget::setTabOrder(sbt_alunni, sbt_mandati);
     QWidget::setTabOrder(sbt_mandati, sbt_prova);
+    // Tab reaches each group of options on its ticked choice, so Space there changes nothing.
+    core::radioTabStops(this);
 
     connect(sbt_mandati, &QPushButton::clicked, this, &Tfrm_stampe::sbt_mandatiClick);
     connect(sbt_alunni, &QPushButton::clicked, this, &Tfrm_stampe::sbt_alunniClick);
@@ -247,30 +258,20 @@ void Tfrm_stampe::openFor(const QString &layout)
     else
         lbl_titolo_mar->setText(QStringLiteral("IMPOSTA MARGINI (2 Dazeroziza su foglio singolo)"));
 
-    // 3-4. Margins: the layout's defaults, then what marid.orp holds for it.
-    const core::MarginSlots margin = core::marginSlots(layout);
-    edt_top->setText(margin.defaultTop);
-    edt_left->setText(margin.defaultLeft);
-    if (margin.hasPosition)
-        lbl_centro_lato->setText(QStringLiteral("Laterale"));
-    if (QFileInfo::exists(frm_menu->marginsPath())) {
-        const QStringList lines = core::readLines(frm_menu->marginsPath());
-        const QString topLine = core::lineAt(lines, margin.topLine);
-        const QString leftLine = core::lineAt(lines, margin.leftLine);
-        if (margin.hasPosition) {
-            if (!core::isBlank(topLine)) {
-                const core::TopMargin top = core::readTopMargin(topLine, margin.defaultTop);
-                edt_top->setText(top.value);
-                lbl_centro_lato->setText(top.central ? QStringLiteral("Centrale")
-                                                     : QStringLiteral("Laterale"));
-            }
-        }
-        else if (!core::isBlank(topLine)) {
-            edt_top->setText(topLine);
-        }
-        if (!core::isBlank(leftLine))
-            edt_left->setText(leftLine);
-    }
+    // 3-4. Margins: what marid.orp holds for the layout, its defaults for what it lacks or
+    // holds beyond what a print accepts.
+    m_replaced.clear();
+    const core::LayoutMargins margins =
+        core::readLayoutMargins(core::readLines(frm_menu->marginsPath()), layout);
+    edt_top->setText(margins.top);
+    edt_left->setText(margins.left);
+    if (core::marginSlots(layout).hasPosition)
+        lbl_centro_lato->setText(margins.central ? QStringLiteral("Centrale")
+                                                 : QStringLiteral("Laterale"));
+    if (!margins.refusedTop.isEmpty())
+        noteReplaced(edt_top->accessibleName(), margins.refusedTop, margins.top);
+    if (!margins.refusedLeft.isEmpty())
+        noteReplaced(edt_left->accessibleName(), margins.refusedLeft, margins.left);
 
     // 5-6. The print request, and the orders from their first row.
     printRequest().lbl_chiama = layout;
@@ -289,6 +290,30 @@ void Tfrm_stampe::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     FormShow();
     keepOuterSize();
+    // Every showing starts on the first field.
+    edt_top->setFocus(Qt::OtherFocusReason);
+    // Stored values replaced by defaults are told once the window stands on the screen.
+    if (!m_replaced.isEmpty())
+        QTimer::singleShot(0, this, &Tfrm_stampe::tellReplaced);
+}
+
+void Tfrm_stampe::noteReplaced(const QString &caption, const QString &stored, const QString &shown)
+{
+    // A stored value is told once in a run, however many times the window opens on it.
+    const QString key = caption + QLatin1Char('\n') + stored;
+    if (m_told.contains(key))
+        return;
+    m_told.insert(key);
+    m_replaced << printing::replacedValueLine(caption, stored, shown);
+}
+
+void Tfrm_stampe::tellReplaced()
+{
+    if (m_replaced.isEmpty())
+        return;
+    const QString message = printing::replacedValuesMessage(m_replaced);
+    m_replaced.clear();
+    core::showWarning(this, message);
 }
 
 void Tfrm_stampe::moveEvent(QMoveEvent *event)
@@ -336,7 +361,7 @@ void Tfrm_stampe::FormShow()
     // 1-3. Font and what a showing starts without; the size is set on every showing
     // (showEvent).
     if (cmb_font->currentText().isEmpty())
-        core::setComboText(cmb_font, QStringLiteral("10"));
+        core::setComboText(cmb_font, QString::number(slips::kStandardFontSize));
     edt_ncopie->clear();
 
     // 4-6. The panels of this layout and page.
@@ -373,9 +398,11 @@ void Tfrm_stampe::FormShow()
         rdb_provasi->setChecked(true);
     else if (paper == QLatin1String("N"))
         rdb_provano->setChecked(true);
-    const QString font = core::lineAt(lines, core::prefline::FontSize);
-    if (!font.isEmpty())
-        core::setComboText(cmb_font, font);
+    const core::StoredFontSize font = core::readFontSize(lines);
+    if (!font.value.isEmpty())
+        core::setComboText(cmb_font, font.value);
+    if (!font.refused.isEmpty())
+        noteReplaced(cmb_font->accessibleName(), font.refused, font.value);
     const QString reason = core::lineAt(lines, core::prefline::ReasonSource);
     if (reason == QLatin1String("1"))
         rdb_mand->setChecked(true);

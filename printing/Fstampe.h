@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
 #include <QSize>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -107,10 +109,19 @@ private:
     void prepareShow();
     // The institution record; none when it cannot be read (the error has been shown).
     std::optional<slips::EnteRecord> readEnte();
+    // What stops a print in the numbers of the window: a text that is no number, or a number
+    // outside what a print accepts, with the field it stands in.
+    struct Refusal
+    {
+        bool notANumber = false;
+        QString text;    // the text that is no number
+        QString message; // the message that refuses a number out of range
+        QWidget *field = nullptr;
+    };
     // The layout being set and what the window and the main window hold for it: margins, reason
     // width (the standard one when the field is empty), font size, comma, plain paper. None when
-    // a number cannot be read; *unreadable then holds its text.
-    std::optional<slips::PrintSettings> settingsInWindow(QString *unreadable) const;
+    // a number cannot be read or is out of range; *refusal then says which.
+    std::optional<slips::PrintSettings> settingsInWindow(Refusal *refusal) const;
     // After the slips were prepared: when texts of theirs would be cut, the user is told which
     // and asked whether to print all the same. True to go on.
     bool confirmCutTexts(const slips::SlipReport &slips, const data::Dataset &rows, bool orders,
@@ -118,7 +129,13 @@ private:
     // A composed report run in the print mode of the window: preview, printer dialog or direct.
     report::RunResult runInPrintMode(report::Report &report, int pages);
     void keepOuterSize();
+    // A stored value that a print would refuse, shown replaced by its default: the user is told
+    // of it once in the run, in one message with the others of the same opening.
+    void noteReplaced(const QString &caption, const QString &stored, const QString &shown);
+    void tellReplaced();
 
+    QStringList m_replaced;
+    QSet<QString> m_told;
     QSize m_frame{0, 0}; // what the window manager's frame adds to the client area, once known
 };
 

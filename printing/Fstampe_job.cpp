@@ -13,8 +13,10 @@
 #include "printing/printjob.h"
 #include "slips/calibration.h"
 #include "slips/layouts.h"
+#include "slips/printlimits.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -157,10 +160,16 @@ bool Tfrm_stampe::sbt_mandClick()
     // written back as the standard one.
     if (frm_menu->edt_dim_caus->text().isEmpty())
         frm_menu->edt_dim_caus->setText(QString::number(slips::PrintSettings{}.reasonWidth));
-    QString unreadable;
-    std::optional<slips::PrintSettings> read = settingsInWindow(&unreadable);
-    if (!read)
-        return notANumber(unreadable);
+    Refusal refusal;
+    std::optional<slips::PrintSettings> read = settingsInWindow(&refusal);
+    if (!read && refusal.notANumber)
+        return notANumber(refusal.text);
+    // A number out of range is refused before anything is stored.
+    if (!read) {
+        core::showWarning(this, refusal.message);
+        refusal.field->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     slips::PrintSettings settings = *read;
     settings.positionPanelVisible = !pnl_posiz->isHidden();
     settings.lowerHalf = settings.positionPanelVisible && rdb_giu->isChecked()
@@ -259,15 +268,27 @@ std::optional<slips::EnteRecord> Tfrm_stampe::readEnte()
     return ente;
 }
 
-std::optional<slips::PrintSettings> Tfrm_stampe::settingsInWindow(QString *unreadable) const
+std::optional<slips::PrintSettings> Tfrm_stampe::settingsInWindow(Refusal *refusal) const
 {
+    const auto notANumber = [refusal](const QString &text) {
+        refusal->notANumber = true;
+        refusal->text = text;
+        return std::nullopt;
+    };
     slips::PrintSettings settings;
     settings.layout = printRequest().lbl_chiama;
-    for (const auto &[field, target] : {std::pair{edt_top, &settings.topMm},
-                                        std::pair{edt_left, &settings.leftMm}}) {
-        const std::optional<double> mm = printing::numberFromText(field->text());
-        if (!mm) {
-            *unreadable = field->text();
+    for (const auto &[field, side, target] :
+         {std::tuple{edt_top, slips::MarginSide::Top, &settings.topMm},
+          std::tuple{edt_left, slips::MarginSide::Left, &settings.leftMm}}) {
+        const std::optional<double> mm = slips::millimetresFromText(field->text());
+        if (!mm)
+            return notANumber(field->text());
+        if (!slips::marginInRange(settings.layout, side, *mm)) {
+            const slips::MarginRange range = slips::marginRange(settings.layout, side);
+            refusal->message = printing::marginOutOfRangeMessage(field->accessibleName(),
+                                                                 field->text(), range.lowest,
+                                                                 range.highest);
+            refusal->field = field;
             return std::nullopt;
         }
         *target = *mm;
@@ -275,15 +296,17 @@ std::optional<slips::PrintSettings> Tfrm_stampe::settingsInWindow(QString *unrea
     const QString widthText = frm_menu->edt_dim_caus->text();
     if (!widthText.isEmpty()) {
         const std::optional<int> width = printing::wholeFromText(widthText);
-        if (!width) {
-            *unreadable = widthText;
-            return std::nullopt;
-        }
+        if (!width)
+            return notANumber(widthText);
         settings.reasonWidth = *width;
     }
     const std::optional<int> font = printing::wholeFromText(cmb_font->currentText());
-    if (!font) {
-        *unreadable = cmb_font->currentText();
+    if (!font)
+        return notANumber(cmb_font->currentText());
+    if (!slips::fontSizeInRange(*font)) {
+        refusal->message = printing::fontSizeOutOfRangeMessage(cmb_font->accessibleName(),
+                                                               cmb_font->currentText());
+        refusal->field = cmb_font;
         return std::nullopt;
     }
     settings.fontSize = *font;
@@ -295,8 +318,9 @@ std::optional<slips::PrintSettings> Tfrm_stampe::settingsInWindow(QString *unrea
 report::RunResult Tfrm_stampe::runInPrintMode(report::Report &report, int pages)
 {
     report.printerSetup = [](QPrinter &printer) { core::prompter().choosePrinter(&printer); };
-    report.printDialog = [this](QPrinter &printer) {
-        return core::prompter().printDialog(this, &printer);
+    const QString pdfName = printing::pdfFileName(printRequest().lbl_chiama, QDate::currentDate());
+    report.printDialog = [this, pdfName](QPrinter &printer) {
+        return core::prompter().printDialog(this, &printer, 0, pdfName);
     };
     report::RunResult result;
     if (rdb_ant->isChecked()) {
@@ -308,7 +332,7 @@ report::RunResult Tfrm_stampe::runInPrintMode(report::Report &report, int pages)
         core::prompter().choosePrinter(&printer);
         bool print = true;
         if (rdb_sta->isChecked()) {
-            core::prompter().printDialog(this, &printer, pages);
+            core::prompter().printDialog(this, &printer, pages, pdfName);
             print = core::confirm(this, QStringLiteral("Avviare la stampa?"));
         }
         if (print)
@@ -325,10 +349,15 @@ bool Tfrm_stampe::sbt_provaClick()
 {
     // The settings of the print as the window holds them; a number that cannot be read is
     // reported, and nothing is stored.
-    QString unreadable;
-    const std::optional<slips::PrintSettings> settings = settingsInWindow(&unreadable);
+    Refusal refusal;
+    const std::optional<slips::PrintSettings> settings = settingsInWindow(&refusal);
+    if (!settings && refusal.notANumber) {
+        core::showError(this, printing::notANumberMessage(refusal.text));
+        return false;
+    }
     if (!settings) {
-        core::showError(this, printing::notANumberMessage(unreadable));
+        core::showWarning(this, refusal.message);
+        refusal.field->setFocus(Qt::OtherFocusReason);
         return false;
     }
     const std::optional<slips::EnteRecord> ente = readEnte();

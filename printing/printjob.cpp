@@ -1,8 +1,8 @@
 #include "printing/printjob.h"
 
 #include "core/preffiles.h"
+#include "slips/printlimits.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace printing {
@@ -30,20 +30,6 @@ QMap<int, QString> preferenceLines(const Options &options)
     return lines;
 }
 
-std::optional<double> numberFromText(const QString &text)
-{
-    // Optional sign, digits with at most one decimal separator, optional exponent.
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
-    if (!number.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<int> wholeFromText(const QString &text)
 {
     static const QRegularExpression whole(QStringLiteral("^[+-]?\\d{1,9}$"));
@@ -55,6 +41,51 @@ std::optional<int> wholeFromText(const QString &text)
 QString notANumberMessage(const QString &text)
 {
     return QStringLiteral("'") + text + QStringLiteral("' non è un numero valido!");
+}
+
+namespace {
+
+// A bound of a range as the user reads it: the decimal comma, no useless zeros.
+QString bound(double value)
+{
+    return QString::number(value, 'g', 6).replace(u'.', u',');
+}
+
+} // namespace
+
+QString marginOutOfRangeMessage(const QString &caption, const QString &text, double lowest,
+                                double highest)
+{
+    return caption + QStringLiteral(": il valore ") + text
+           + QStringLiteral(" non è ammesso. Indicare un numero di millimetri da ") + bound(lowest)
+           + QStringLiteral(" a ") + bound(highest) + QLatin1Char('.');
+}
+
+QString fontSizeOutOfRangeMessage(const QString &caption, const QString &text)
+{
+    return caption + QStringLiteral(": il valore ") + text
+           + QStringLiteral(" non è ammesso. Scegliere una dimensione da %1 a %2.")
+                 .arg(slips::kSmallestFontSize)
+                 .arg(slips::kLargestFontSize);
+}
+
+QString replacedValueLine(const QString &caption, const QString &stored, const QString &shown)
+{
+    return caption + QStringLiteral(": ") + stored + QStringLiteral(" sostituito da ") + shown;
+}
+
+QString replacedValuesMessage(const QStringList &lines)
+{
+    return QStringLiteral("Alcuni valori memorizzati non sono ammessi per la stampa e sono stati "
+                          "sostituiti da quelli predefiniti:\r")
+           + lines.join(QLatin1Char('\r'))
+           + QStringLiteral("\r\rVerranno memorizzati alla prossima stampa.");
+}
+
+QString pdfFileName(const QString &layout, const QDate &day)
+{
+    return QStringLiteral("bollettini_") + layout + QLatin1Char('_')
+           + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".pdf");
 }
 
 std::optional<int> slipCount(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QMap>
 #include <QString>
 #include <optional>
@@ -23,13 +24,23 @@ struct Options
 // Lines 2, 3, 4, 5, 6 and 9 of filid.orp for these options.
 QMap<int, QString> preferenceLines(const Options &options);
 
-// A number typed with the decimal comma ("108", "10,5", "-2", "1E2"); nullopt for anything
-// else, an empty text included.
-std::optional<double> numberFromText(const QString &text);
 // A whole number ("440", "+3"); nullopt for anything else.
 std::optional<int> wholeFromText(const QString &text);
 // The message of a text that should have been a number.
 QString notANumberMessage(const QString &text);
+
+// A value of the window outside what a print accepts, named by the caption of its field:
+// "Margine superiore: il valore -50 non è ammesso. Indicare un numero di millimetri da 0 a 200."
+QString marginOutOfRangeMessage(const QString &caption, const QString &text, double lowest,
+                                double highest);
+QString fontSizeOutOfRangeMessage(const QString &caption, const QString &text);
+// Told when the window opens with stored values that a print would refuse, replaced by the
+// defaults: one line a value, "Margine superiore: -99999 sostituito da 108".
+QString replacedValueLine(const QString &caption, const QString &stored, const QString &shown);
+QString replacedValuesMessage(const QStringList &lines);
+
+// The name offered for a print to a PDF file: the layout and the day, "bollettini_boll2_2026-12-13.pdf".
+QString pdfFileName(const QString &layout, const QDate &day);
 
 // The number of slips typed on the generic page: empty means one; otherwise a whole number of
 // at least 1, else nullopt.

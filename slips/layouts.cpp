@@ -1,4 +1,5 @@
 #include "slips/layouts.h"
+#include "slips/printlimits.h"
 
 #include "data/dataset.h"
 #include "slips/amounts.h"
@@ -19,7 +20,6 @@ using report::Align;
 using report::Label;
 using report::Pen;
 
-constexpr double kA4LowerHalfMm = 102.0;
 // A free text that would be cut is first printed smaller: down to 70% of its size, never under
 // 6 points.
 constexpr double kFreeTextShrink = 0.7;
@@ -194,7 +194,7 @@ void SlipReport::build()
     if (a4) {
         const geometry::A4Layout &g = geometry::bollA4();
         m_report.setTitle(QStringLiteral("Bollettini su foglio A4"));
-        page.paper = QSizeF(210.0, 297.0);
+        page.paper = paperMm(m_settings.layout);
         if (m_settings.lowerHalf)
             page.topMargin += kA4LowerHalfMm;
         band.setWidth(g.bandWidth);
@@ -256,7 +256,7 @@ void SlipReport::build()
     m_report.setTitle(three ? QStringLiteral("Bollettino a tre sezioni")
                             : QStringLiteral("Bollettino a due sezioni"));
     // Designed as a custom paper 210.1 mm wide, turned to landscape; the slip runs along it.
-    page.paper = QSizeF(210.1, three ? 360.0 : 300.0);
+    page.paper = paperMm(m_settings.layout);
     band.setWidth(g.bandWidth);
     band.setHeight(g.bandHeight);
     for (const geometry::CommaSpec &spec : g.commas) {

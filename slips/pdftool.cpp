@@ -3,6 +3,7 @@
 #include "slips/amounts.h"
 #include "slips/calibration.h"
 #include "slips/layouts.h"
+#include "slips/printlimits.h"
 #include "data/textlines.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -30,15 +32,6 @@ std::optional<int> wholeNumber(const QString &text)
     if (!digits.match(text).hasMatch())
         return std::nullopt;
     return text.toInt();
-}
-
-std::optional<double> millimetres(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,4}([.,][0-9]{1,3})?$"));
-    if (!number.match(text).hasMatch())
-        return std::nullopt;
-    QString copy = text;
-    return copy.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
 }
 
 // Line (from 1) of the byte at `offset`.
@@ -287,8 +280,11 @@ Parsed parseArguments(const QStringList &args)
             if (!value(&v))
                 return fail(QStringLiteral("--font-size needs a number"));
             const std::optional<int> n = wholeNumber(v);
-            if (!n || *n < 6 || *n > 10)
-                return fail(QStringLiteral("--font-size: \"%1\" is not a size from 6 to 10").arg(v));
+            if (!n || !fontSizeInRange(*n))
+                return fail(QStringLiteral("--font-size: \"%1\" is not a size from %2 to %3")
+                                .arg(v)
+                                .arg(kSmallestFontSize)
+                                .arg(kLargestFontSize));
             o.fontSize = *n;
         } else if (arg == QLatin1String("--reason-width")) {
             if (!value(&v))
@@ -300,8 +296,8 @@ Parsed parseArguments(const QStringList &args)
         } else if (arg == QLatin1String("--top") || arg == QLatin1String("--left")) {
             if (!value(&v))
                 return fail(arg + QStringLiteral(" needs a number of millimetres"));
-            const std::optional<double> mm = millimetres(v);
-            if (!mm || *mm < 0)
+            const std::optional<double> mm = millimetresFromText(v);
+            if (!mm)
                 return fail(arg + QStringLiteral(": \"%1\" is not a number of millimetres").arg(v));
             (arg == QLatin1String("--top") ? o.top : o.left) = *mm;
         } else if (arg == QLatin1String("--bottom")) {
@@ -319,6 +315,19 @@ Parsed parseArguments(const QStringList &args)
     }
     if (o.layout.isEmpty())
         return fail(QStringLiteral("--layout is missing"));
+    // The margins the print-settings window accepts for the layout, no more.
+    for (const auto &[name, side, mm] : {std::tuple{"--top", MarginSide::Top, o.top},
+                                         std::tuple{"--left", MarginSide::Left, o.left}}) {
+        if (mm && !marginInRange(o.layout, side, *mm)) {
+            const MarginRange range = marginRange(o.layout, side);
+            return fail(QStringLiteral("%1: %2 mm is outside %3 to %4 mm for %5")
+                            .arg(QLatin1String(name))
+                            .arg(*mm)
+                            .arg(range.lowest)
+                            .arg(range.highest)
+                            .arg(o.layout));
+        }
+    }
     if (o.calibration) {
         if (!o.slipFile.isEmpty() || !o.csvFile.isEmpty())
             return fail(QStringLiteral("--calibration prints a sample slip: no --slip or --csv"));

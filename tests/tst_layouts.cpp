@@ -2,6 +2,7 @@
 #include "data/dataset.h"
 #include "slips/geometry.h"
 #include "slips/layouts.h"
+#include "slips/printlimits.h"
 #include "tests/support/pdftext.h"
 
 #include <QTemporaryDir>
@@ -444,6 +445,123 @@ private slots:
     }
 
     // A composition failure stops the run with its text.
+    // What a margin may be, for the window and corvallo-pdf alike: a number of millimetres from
+    // 0 to the layout's largest, with a decimal comma or point.
+    void marginRule_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("top");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("strip default") << "boll2" << true << "108" << true << true;
+        QTest::newRow("zero") << "boll3" << true << "0" << true << true;
+        QTest::newRow("two-section top at its largest") << "boll2" << true << "129" << true << true;
+        QTest::newRow("two-section top past it") << "boll2" << true << "129,5" << true << false;
+        QTest::newRow("three-section top at its largest") << "boll3" << true << "111" << true << true;
+        QTest::newRow("three-section top past it") << "boll3" << true << "112" << true << false;
+        QTest::newRow("typed -50") << "boll2" << true << "-50" << true << false;
+        QTest::newRow("stored -99999") << "boll2" << true << "-99999" << true << false;
+        QTest::newRow("below zero by a little") << "boll2" << false << "-0,5" << true << false;
+        QTest::newRow("exponent") << "boll3" << true << "1E2" << true << true;
+        QTest::newRow("A4 top at its largest") << "bollA4" << true << "33" << true << true;
+        QTest::newRow("A4 top past it") << "bollA4" << true << "34" << true << false;
+        QTest::newRow("A4 top that a strip accepts") << "bollA4" << true << "108" << true << false;
+        QTest::newRow("two-section left at its largest") << "boll2" << false << "7" << true << true;
+        QTest::newRow("two-section left past it") << "boll2" << false << "7,5" << true << false;
+        QTest::newRow("three-section left at its largest") << "boll3" << false << "35" << true << true;
+        QTest::newRow("A4 left at its largest, point") << "bollA4" << false << "13.0" << true << true;
+        QTest::newRow("A4 left past it") << "bollA4" << false << "14" << true << false;
+        QTest::newRow("stored 1e308") << "boll2" << false << "1e308" << true << false;
+        QTest::newRow("too large to hold") << "boll2" << false << "1e309" << false << false;
+        QTest::newRow("empty") << "boll2" << true << "" << false << false;
+        QTest::newRow("two separators") << "boll2" << true << "1,2,3" << false << false;
+        QTest::newRow("unit typed") << "boll2" << false << "12mm" << false << false;
+        QTest::newRow("position letter is not part of it") << "boll2" << true << "C52" << false << false;
+    }
+    void marginRule()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, top);
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QFETCH(bool, accepted);
+        const std::optional<double> mm = millimetresFromText(text);
+        QCOMPARE(bool(mm), number);
+        const MarginSide side = top ? MarginSide::Top : MarginSide::Left;
+        QCOMPARE(mm && marginInRange(layout, side, *mm), accepted);
+        if (number) {
+            const MarginRange range = marginRange(layout, side);
+            QCOMPARE(accepted, *mm >= range.lowest && *mm <= range.highest);
+        }
+    }
+
+    // The font sizes of the option: the ones the list offers, no other.
+    void fontSizeRule_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("smallest") << 6 << true;
+        QTest::newRow("standard") << 10 << true;
+        QTest::newRow("below") << 5 << false;
+        QTest::newRow("above") << 11 << false;
+        QTest::newRow("stored 100000") << 100000 << false;
+        QTest::newRow("zero") << 0 << false;
+        QTest::newRow("negative") << -8 << false;
+    }
+    void fontSizeRule()
+    {
+        QFETCH(int, points);
+        QFETCH(bool, accepted);
+        QCOMPARE(fontSizeInRange(points), accepted);
+        QCOMPARE(fontSizes().contains(QString::number(points)), accepted);
+    }
+
+    // At the largest margins the rule accepts, every field of the slip is still on the sheet: the
+    // same words print as at the layout's own margins.
+    void slipOnTheSheetAtTheLargestMargins_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("lowerHalf");
+        QTest::newRow("boll2") << "boll2" << false;
+        QTest::newRow("boll3") << "boll3" << false;
+        QTest::newRow("A4, single slip in the lower half") << "bollA4" << true;
+    }
+    void slipOnTheSheetAtTheLargestMargins()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, lowerHalf);
+        data::Dataset rows;
+        rows.setRows(kOrderColumns, {order(1, QStringLiteral("99999999.99"))});
+        MemoryTownLookup towns;
+        const auto words = [&](double top, double left, const QString &name) {
+            PrintSettings settings;
+            settings.layout = layout;
+            settings.topMm = top;
+            settings.leftMm = left;
+            settings.positionPanelVisible = lowerHalf;
+            settings.lowerHalf = lowerHalf;
+            settings.plainPaper = false; // the fields only, on the pre-printed form
+            SlipReport slips(settings, orderInputs(&towns, QStringLiteral("1")), &rows, &rows);
+            const QList<PdfPage> pages = print(slips, name + layout);
+            QStringList texts;
+            // Only what stands on the sheet.
+            for (const PdfPage &page : pages)
+                for (const PdfWord &word : page.words)
+                    if (QRectF(QPointF(0, 0), page.size).contains(word.box))
+                        texts << word.text;
+            texts.sort();
+            return texts;
+        };
+        const Margins own = defaultMargins(layout);
+        const QStringList atOwn = words(own.top, own.left, QStringLiteral("own-"));
+        QVERIFY(atOwn.size() > 10);
+        const QStringList atLargest = words(marginRange(layout, MarginSide::Top).highest,
+                                            marginRange(layout, MarginSide::Left).highest,
+                                            QStringLiteral("largest-"));
+        QCOMPARE(atLargest, atOwn);
+    }
+
     void nullAmountStopsTheRun()
     {
         data::Dataset rows;

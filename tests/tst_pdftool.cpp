@@ -122,6 +122,12 @@ private slots:
         QTest::newRow("font size 11") << QStringList{"--layout", "boll2", "--csv", "three.csv", "--font-size", "11", "-o", out} << "11";
         QTest::newRow("copies not a number") << QStringList{"--layout", "boll2", "--slip", "gita.txt", "--copies", "tre", "-o", out} << "tre";
         QTest::newRow("copies zero") << QStringList{"--layout", "boll2", "--slip", "gita.txt", "--copies", "0", "-o", out} << "--copies";
+        // The margins and font sizes of the print-settings window, no others.
+        QTest::newRow("font size 100000") << QStringList{"--layout", "boll2", "--csv", "three.csv", "--font-size", "100000", "-o", out} << "not a size from 6 to 10";
+        QTest::newRow("top below zero") << QStringList{"--layout", "boll2", "--csv", "three.csv", "--top", "-50", "-o", out} << "--top: -50 mm is outside 0 to 129 mm for boll2";
+        QTest::newRow("top past the strip's largest") << QStringList{"--top", "130", "--layout", "boll2", "--csv", "three.csv", "-o", out} << "--top: 130 mm is outside 0 to 129 mm for boll2";
+        QTest::newRow("A4 top that a strip takes") << QStringList{"--layout", "bollA4", "--slip", "gita.txt", "--top", "108", "-o", out} << "--top: 108 mm is outside 0 to 33 mm for bollA4";
+        QTest::newRow("calibration: left 1e308") << QStringList{"--layout", "boll3", "--calibration", "--left", "1e308", "-o", out} << "--left: 1e+308 mm is outside 0 to 35 mm for boll3";
         QTest::newRow("top not a number") << QStringList{"--layout", "boll2", "--csv", "three.csv", "--top", "1O8", "-o", out} << "1O8";
         QTest::newRow("reason width too small") << QStringList{"--layout", "boll2", "--csv", "three.csv", "--reason-width", "100", "-o", out} << "100";
         QTest::newRow("value missing at the end") << QStringList{"--layout", "boll2", "--csv", "three.csv", "-o", out, "--top"} << "--top";

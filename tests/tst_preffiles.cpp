@@ -127,6 +127,8 @@ private slots:
     void readTopMargin();
     void readLayoutMargins_data();
     void readLayoutMargins();
+    void readFontSize_data();
+    void readFontSize();
     void reasons_data();
     void reasons();
     void writeIntoMissingFolderFails_data();
@@ -483,23 +485,38 @@ void TestPrefFiles::readLayoutMargins_data()
     QTest::addColumn<QString>("top");
     QTest::addColumn<QString>("left");
     QTest::addColumn<bool>("central");
+    QTest::addColumn<QString>("refusedTop");
+    QTest::addColumn<QString>("refusedLeft");
 
     const QStringList padded{"C52", "3", "L100", "2,5", "", "", "", ""};
     QTest::newRow("no file: boll2 defaults")
-        << QStringList() << u"boll2"_s << u"108"_s << u"4"_s << false;
+        << QStringList() << u"boll2"_s << u"108"_s << u"4"_s << false << u""_s << u""_s;
     QTest::newRow("no file: boll3 defaults")
-        << QStringList() << u"boll3"_s << u"107"_s << u"2"_s << false;
+        << QStringList() << u"boll3"_s << u"107"_s << u"2"_s << false << u""_s << u""_s;
     QTest::newRow("no file: A4 defaults")
-        << QStringList() << u"bollA4"_s << u"5"_s << u"5"_s << false;
-    QTest::newRow("boll2 from lines 0 and 1") << padded << u"boll2"_s << u"52"_s << u"3"_s << true;
+        << QStringList() << u"bollA4"_s << u"5"_s << u"5"_s << false << u""_s << u""_s;
+    QTest::newRow("boll2 from lines 0 and 1")
+        << padded << u"boll2"_s << u"52"_s << u"3"_s << true << u""_s << u""_s;
     QTest::newRow("boll3 from lines 2 and 3")
-        << padded << u"boll3"_s << u"100"_s << u"2,5"_s << false;
+        << padded << u"boll3"_s << u"100"_s << u"2,5"_s << false << u""_s << u""_s;
     QTest::newRow("four-line file padded: A4 still on defaults")
-        << padded << u"bollA4"_s << u"5"_s << u"5"_s << false;
+        << padded << u"bollA4"_s << u"5"_s << u"5"_s << false << u""_s << u""_s;
     QTest::newRow("blank left line takes the default")
-        << QStringList{"C60", "  "} << u"boll2"_s << u"60"_s << u"4"_s << true;
-    QTest::newRow("A4 from lines 4 and 5")
-        << QStringList{"", "", "", "", "6", "7,5"} << u"bollA4"_s << u"6"_s << u"7,5"_s << false;
+        << QStringList{"C60", "  "} << u"boll2"_s << u"60"_s << u"4"_s << true << u""_s << u""_s;
+    QTest::newRow("A4 from lines 4 and 5") << QStringList{"", "", "", "", "6", "7,5"} << u"bollA4"_s
+                                           << u"6"_s << u"7,5"_s << false << u""_s << u""_s;
+    // Numbers a print would refuse give way to the defaults; the position letter stays.
+    QTest::newRow("out of range: -99999 and 1e308")
+        << QStringList{"-99999", "1e308"} << u"boll2"_s << u"108"_s << u"4"_s << false
+        << u"-99999"_s << u"1e308"_s;
+    QTest::newRow("out of range after the letter C")
+        << QStringList{"", "", "C-50", "2"} << u"boll3"_s << u"107"_s << u"2"_s << true
+        << u"-50"_s << u""_s;
+    QTest::newRow("A4 top a strip would take")
+        << QStringList{"", "", "", "", "108", "5"} << u"bollA4"_s << u"5"_s << u"5"_s << false
+        << u"108"_s << u""_s;
+    QTest::newRow("a text that is no number is passed on")
+        << QStringList{"Cabc", "7x"} << u"boll2"_s << u"abc"_s << u"7x"_s << true << u""_s << u""_s;
 }
 
 void TestPrefFiles::readLayoutMargins()
@@ -509,11 +526,42 @@ void TestPrefFiles::readLayoutMargins()
     QFETCH(QString, top);
     QFETCH(QString, left);
     QFETCH(bool, central);
+    QFETCH(QString, refusedTop);
+    QFETCH(QString, refusedLeft);
 
     const LayoutMargins margins = core::readLayoutMargins(lines, layout);
     QCOMPARE(margins.top, top);
     QCOMPARE(margins.left, left);
     QCOMPARE(margins.central, central);
+    QCOMPARE(margins.refusedTop, refusedTop);
+    QCOMPARE(margins.refusedLeft, refusedLeft);
+}
+
+void TestPrefFiles::readFontSize_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("refused");
+
+    QTest::newRow("empty: the option stays") << u""_s << u""_s << u""_s;
+    QTest::newRow("a size of the list") << u"8"_s << u"8"_s << u""_s;
+    QTest::newRow("stored 100000") << u"100000"_s << u"10"_s << u"100000"_s;
+    QTest::newRow("one below the smallest") << u"5"_s << u"10"_s << u"5"_s;
+    QTest::newRow("too long for a number") << u"99999999999"_s << u"10"_s << u"99999999999"_s;
+    QTest::newRow("no number: passed on") << u"dieci"_s << u"dieci"_s << u""_s;
+}
+
+void TestPrefFiles::readFontSize()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, value);
+    QFETCH(QString, refused);
+
+    QStringList lines(core::prefline::Count);
+    lines[core::prefline::FontSize] = line;
+    const core::StoredFontSize font = core::readFontSize(lines);
+    QCOMPARE(font.value, value);
+    QCOMPARE(font.refused, refused);
 }
 
 void TestPrefFiles::reasons_data()

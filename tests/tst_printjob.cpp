@@ -27,7 +27,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -885,6 +887,8 @@ private slots:
         openAndPrint(frm_menu->bbt_3);
         QCOMPARE(m_prompter->printDialogs(), 1);
         QCOMPARE(m_prompter->lastDialogPages(), 5);
+        QCOMPARE(m_prompter->lastDialogPdfName(),
+                 printing::pdfFileName(QStringLiteral("boll3"), QDate::currentDate()));
         QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Avviare la stampa?")});
         QCOMPARE(QFile::exists(pdfPath()), start);
         if (start)
@@ -947,7 +951,7 @@ private slots:
             QCOMPARE(font->text(QAccessible::Value), frm_stampe->cmb_font->currentText());
             // Tab goes down the window: margins, options, font, print button.
             checkOrder(tabChain(frm_stampe->edt_top),
-                       {"edt_top", "edt_left", "rdb_ant", "rdb_cms", "rdb_mand", "rdb_virgsi",
+                       {"edt_top", "edt_left", "rdb_dir", "rdb_cmn", "rdb_mand", "rdb_virgno",
                         "cmb_font", "sbt_mandati", "sbt_prova"});
             // What a screen reader reads as the button's name: its caption.
             QAccessibleInterface *prova = QAccessible::queryAccessibleInterface(frm_stampe->sbt_prova);
@@ -1072,6 +1076,231 @@ private slots:
         QVERIFY(qAbs(payee.at(1).x() - payee.at(0).x()) <= 0.1);
     }
 
+    // Stored margins and font sizes that a print would refuse give way to the layout's defaults
+    // when the window opens; the user is told once, and the print stores the defaults.
+    void storedValuesOutOfRangeGiveWayToDefaults_data()
+    {
+        QTest::addColumn<QStringList>("marid");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("shown"); // top, left, font
+        QTest::addColumn<QStringList>("stored"); // the layout's two lines of marid.orp
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("margins -99999 and 1e308")
+            << QStringList{"-99999", "1e308"} << "" << "bbt_2" << QStringList{"108", "4", "10"}
+            << QStringList{"L108", "4"}
+            << QStringList{"Margine superiore: -99999 sostituito da 108",
+                           "Margine sinistro: 1e308 sostituito da 4"};
+        QTest::newRow("font size 100000")
+            << QStringList{"", "", "C100", "3"} << "100000" << "bbt_3"
+            << QStringList{"100", "3", "10"} << QStringList{"C100", "3"}
+            << QStringList{"Dimensione carattere campi su stampa: 100000 sostituito da 10"};
+        QTest::newRow("A4 top of a strip and font 5")
+            << QStringList{"", "", "", "", "108", "5"} << "5" << "bbt_a4"
+            << QStringList{"5", "5", "10"} << QStringList{"5", "5"}
+            << QStringList{"Margine superiore: 108 sostituito da 5",
+                           "Dimensione carattere campi su stampa: 5 sostituito da 10"};
+    }
+
+    void storedValuesOutOfRangeGiveWayToDefaults()
+    {
+        QFETCH(QStringList, marid);
+        QFETCH(QString, font);
+        QFETCH(QString, button);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, told);
+        Install install;
+        install.preferences = preferences();
+        install.preferences[5] = font;
+        START(install);
+        writeMargins(marid);
+        QVERIFY(m_install.clickList(3));
+        QStringList proposed;
+        QStringList messages;
+        openAndPrint(frm_menu->findChild<QPushButton *>(button), [&] {
+            // The message comes once the window stands.
+            QTRY_VERIFY(!m_prompter->texts().isEmpty());
+            messages = m_prompter->texts();
+            proposed = {frm_stampe->edt_top->text(), frm_stampe->edt_left->text(),
+                        frm_stampe->cmb_font->currentText()};
+        });
+        QCOMPARE(proposed, shown);
+        QCOMPARE(messages, QStringList{printing::replacedValuesMessage(told)});
+        for (const QString &line : told)
+            QVERIFY2(messages.first().contains(line), qPrintable(line));
+        // Printed at the defaults, which are stored.
+        QVERIFY(!printedPages().isEmpty());
+        QVERIFY(!printedPages().first().words.isEmpty());
+        const int line = button == QLatin1String("bbt_2") ? 0 : button == QLatin1String("bbt_3") ? 2 : 4;
+        QCOMPARE(core::readLines(m_install.paths().marginsFile()).mid(line, 2), stored);
+        QCOMPARE(core::lineAt(core::readLines(m_install.paths().preferencesFile()), 5),
+                 QStringLiteral("10"));
+
+        // Told once in a run: the values come back only if the file holds them again.
+        m_prompter->clear();
+        writeMargins(marid);
+        openAndPrint(frm_menu->findChild<QPushButton *>(button), [&] {
+            QCoreApplication::processEvents();
+            proposed = {frm_stampe->edt_top->text(), frm_stampe->edt_left->text()};
+        }, false);
+        QCOMPARE(proposed, shown.mid(0, 2));
+        QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
+    // A margin typed outside what a print accepts is refused with a message naming the field:
+    // nothing is printed or stored, the window stays open on the field.
+    void typedMarginOutOfRangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("top");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("calibration");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("top -50") << "bbt_2" << true << "-50" << false
+            << "Margine superiore: il valore -50 non è ammesso. Indicare un numero di millimetri da 0 a 129.";
+        QTest::newRow("left past the largest") << "bbt_3" << false << "36" << false
+            << "Margine sinistro: il valore 36 non è ammesso. Indicare un numero di millimetri da 0 a 35.";
+        QTest::newRow("A4 top of a strip") << "bbt_a4" << true << "108" << false
+            << "Margine superiore: il valore 108 non è ammesso. Indicare un numero di millimetri da 0 a 33.";
+        QTest::newRow("calibration sheet, top -50") << "bbt_2" << true << "-50" << true
+            << "Margine superiore: il valore -50 non è ammesso. Indicare un numero di millimetri da 0 a 129.";
+    }
+
+    void typedMarginOutOfRangeIsRefused()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, top);
+        QFETCH(QString, text);
+        QFETCH(bool, calibration);
+        QFETCH(QString, message);
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        const QByteArray prefsBefore = readAll(m_install.paths().preferencesFile());
+        QVERIFY(m_install.clickList(3));
+        bool stillOpen = false;
+        QWidget *focused = nullptr;
+        QLineEdit *field = nullptr;
+        openAndPrint(frm_menu->findChild<QPushButton *>(button), [&] {
+            field = top ? static_cast<QLineEdit *>(frm_stampe->edt_top) : frm_stampe->edt_left;
+            frm_stampe->cmb_font->setFocus();
+            field->setText(text);
+            (calibration ? frm_stampe->sbt_prova : frm_stampe->sbt_mandati)->click();
+            stillOpen = frm_stampe->isVisible();
+            focused = frm_stampe->focusWidget();
+        }, false);
+        QVERIFY(stillOpen);
+        QCOMPARE(focused, static_cast<QWidget *>(field));
+        QCOMPARE(m_prompter->texts(), QStringList{message});
+        QVERIFY(!QFile::exists(pdfPath()));
+        QVERIFY(!QFile::exists(m_install.paths().marginsFile()));
+        QCOMPARE(readAll(m_install.paths().preferencesFile()), prefsBefore);
+    }
+
+    // Tab reaches each group of options on its ticked choice, so Space there changes nothing;
+    // every opening starts on the first field.
+    void tabLandsOnTheTickedChoice_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("fresh choices") << preferences()
+            << QStringList{"edt_top", "edt_left", "rdb_dir", "rdb_cmn", "rdb_mand", "rdb_virgno",
+                           "cmb_font", "sbt_mandati", "sbt_prova"};
+        QTest::newRow("stored choices")
+            << QStringList{kPostalMode, "2", "S", "S", "", "", "3", "", "", "S"}
+            << QStringList{"edt_top", "edt_left", "rdb_sta", "rdb_cms", "rdb_mand_note",
+                           "rdb_virgsi", "cmb_font", "sbt_mandati", "sbt_prova"};
+    }
+
+    void tabLandsOnTheTickedChoice()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, stops);
+        Install install;
+        install.preferences = stored;
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        const auto ticks = [] {
+            QStringList ticked;
+            for (QRadioButton *radio : frm_stampe->findChildren<QRadioButton *>())
+                if (radio->isChecked())
+                    ticked << radio->objectName();
+            return ticked;
+        };
+        QStringList reached;
+        QWidget *first = nullptr;
+        // The window's own focus, as it passes to the screen when the window is active.
+        openAndPrint(frm_menu->bbt_2, [&] {
+            first = frm_stampe->focusWidget();
+            const QStringList before = ticks();
+            for (int i = 0; i < 20 && frm_stampe->focusWidget(); ++i) {
+                QWidget *at = frm_stampe->focusWidget();
+                reached << at->objectName();
+                if (qobject_cast<QRadioButton *>(at))
+                    QTest::keyClick(at, Qt::Key_Space);
+                QCOMPARE(ticks(), before);
+                if (at == frm_stampe->sbt_prova)
+                    break;
+                QTest::keyClick(at, Qt::Key_Tab);
+            }
+        }, false);
+        QCOMPARE(first, static_cast<QWidget *>(frm_stampe->edt_top));
+        QCOMPARE(reached, stops);
+
+        // The focus was left on the last button: the next opening starts on the first field again.
+        openAndPrint(frm_menu->bbt_2, [&] { first = frm_stampe->focusWidget(); }, false);
+        QCOMPARE(first, static_cast<QWidget *>(frm_stampe->edt_top));
+    }
+
+    // Qt's printer dialog over the print settings keeps the platform's colours, and offers for a
+    // PDF the folder of the last PDF of the run with a name from the layout and the day.
+    void printerDialogKeepsThePlatformLook()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QVERIFY(m_install.clickList(3));
+        const QString name = printing::pdfFileName(QStringLiteral("boll2"), QDate::currentDate());
+        const QString folder = m_out.filePath(QStringLiteral("scelti"));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList proposed;
+        QStringList unreadable;
+        int checked = 0;
+        QString printedTo;
+        openAndPrint(frm_menu->bbt_2, [&] {
+            core::setPrompter(nullptr); // the real dialogs
+            for (int round = 0; round < 2; ++round) {
+                QTimer::singleShot(0, [&, round] {
+                    auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+                    QVERIFY(dialog);
+                    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+                    auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+                    auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+                    QVERIFY(file && printers);
+                    proposed << file->text();
+                    if (round == 1) {
+                        unreadable = unreadableTexts(dialog, dialog, &checked);
+                        dialog->reject();
+                        return;
+                    }
+                    printers->setCurrentIndex(printers->count() - 1); // to a PDF file
+                    file->setText(QDir(folder).filePath(QStringLiteral("mio.pdf")));
+                    dialog->accept();
+                });
+                QPrinter printer;
+                const bool accepted = core::prompter().printDialog(frm_stampe, &printer, 1, name);
+                if (round == 0)
+                    printedTo = accepted ? printer.outputFileName() : QString();
+            }
+            core::setPrompter(m_prompter.get());
+        }, false);
+        QCOMPARE(printedTo, QDir(folder).filePath(QStringLiteral("mio.pdf")));
+        QCOMPARE(proposed, QStringList({QDir::home().filePath(name), QDir(folder).filePath(name)}));
+        QVERIFY(checked >= 4);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
+    }
+
     void rulesOfTheJob()
     {
         QCOMPARE(printing::copiesFor(QStringLiteral("bollA4"), 3), 2);
@@ -1080,11 +1309,8 @@ private slots:
         QCOMPARE(printing::drivingRows(QStringLiteral("bollA4"), 3), 2);
         QCOMPARE(printing::drivingRows(QStringLiteral("bollA4"), 1), 1);
         QCOMPARE(printing::drivingRows(QStringLiteral("boll3"), 3), 1);
-        QCOMPARE(printing::numberFromText(QStringLiteral("10,5")), std::optional<double>(10.5));
-        QCOMPARE(printing::numberFromText(QStringLiteral("-2")), std::optional<double>(-2));
-        QCOMPARE(printing::numberFromText(QStringLiteral("1E2")), std::optional<double>(100));
-        QVERIFY(!printing::numberFromText(QStringLiteral("1,2,3")));
-        QVERIFY(!printing::numberFromText(QString()));
+        QCOMPARE(printing::pdfFileName(QStringLiteral("bollA4"), QDate(2026, 12, 3)),
+                 QStringLiteral("bollettini_bollA4_2026-12-03.pdf"));
         QCOMPARE(printing::slipCount(QString()), std::optional<int>(1));
         QVERIFY(!printing::slipCount(QStringLiteral("0")));
     }

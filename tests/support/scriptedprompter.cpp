@@ -49,10 +49,11 @@ QString ScriptedPrompter::saveFileName(QWidget *, const QString &, const QString
     return m_fileNames.isEmpty() ? QString() : m_fileNames.takeFirst();
 }
 
-bool ScriptedPrompter::printDialog(QWidget *, QPrinter *, int pages)
+bool ScriptedPrompter::printDialog(QWidget *, QPrinter *, int pages, const QString &pdfName)
 {
     ++m_printDialogs;
     m_lastDialogPages = pages;
+    m_lastDialogPdfName = pdfName;
     return m_printAnswers.isEmpty() ? false : m_printAnswers.takeFirst();
 }
 

@@ -37,6 +37,7 @@ public:
     // The printer dialogs shown, with the page range they offered.
     int printDialogs() const { return m_printDialogs; }
     int lastDialogPages() const { return m_lastDialogPages; }
+    QString lastDialogPdfName() const { return m_lastDialogPdfName; }
 
     const QList<Box> &boxes() const { return m_boxes; }
     QStringList texts() const;
@@ -46,7 +47,7 @@ public:
     Answer message(QWidget *parent, Kind kind, const QString &text) override;
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override;
-    bool printDialog(QWidget *, QPrinter *printer, int pages) override;
+    bool printDialog(QWidget *, QPrinter *printer, int pages, const QString &pdfName) override;
     void choosePrinter(QPrinter *printer) override;
 
 private:
@@ -60,4 +61,5 @@ private:
     QString m_pdfPath;
     int m_printDialogs = 0;
     int m_lastDialogPages = 0;
+    QString m_lastDialogPdfName;
 };
