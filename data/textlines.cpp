@@ -1,5 +1,10 @@
 #include "data/textlines.h"
 
+#include <QBuffer>
+#include <QIODevice>
+
+#include <algorithm>
+
 namespace data {
 
 QStringList splitTextLines(const QString &text)
@@ -25,9 +30,6 @@ QStringList splitTextLines(const QString &text)
 }
 
 } // namespace data
-
-#include <QIODevice>
-#include <QBuffer>
 
 namespace data {
 

@@ -109,18 +109,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (written) {
         QFile saved(copy);
         FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
-        const data::CheckedText back = data::readCheckedText(saved, generic::kLineCount);
-        FUZZ_CHECK(!back.fault);
-        const generic::ListFileContent again = generic::readListFile(back.lines);
-        FUZZ_CHECK(again.marked);
-        // Windows-1252 bytes that happen to be valid UTF-8 too ("Ã©") read as UTF-8, as the
-        // rule says: only then may the text come back otherwise.
-        saved.seek(0);
         const QByteArray bytes = saved.readAll();
-        const bool alsoUtf8 = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; })
-                              && QString::fromUtf8(bytes).toUtf8() == bytes
-                              && !QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter);
-        FUZZ_CHECK(alsoUtf8 || again.fields == content.fields);
+        const data::CheckedText back = data::readCheckedText(bytes, generic::kLineCount);
+        // Windows-1252 bytes that happen to be valid UTF-8 too ("Ã©") read as UTF-8, as the
+        // rule says, and beside bytes that are not ("Ã© é") they make a file of both, which is
+        // refused: only then may the text not come back as it was.
+        const bool high = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
+        const bool alsoUtf8 = high && QString::fromUtf8(bytes).toUtf8() == bytes;
+        if (back.fault) {
+            FUZZ_CHECK(back.fault->kind == data::TextFault::Kind::NotUtf8);
+        } else {
+            const generic::ListFileContent again = generic::readListFile(back.lines);
+            FUZZ_CHECK(again.marked);
+            // The writer stores letters in composed form (an accent typed as a separate mark
+            // becomes the accented letter).
+            generic::GenericFields composed = content.fields;
+            for (QString &field : composed)
+                field = field.normalized(QString::NormalizationForm_C);
+            FUZZ_CHECK(alsoUtf8 || again.fields == composed);
+        }
     }
     return 0;
 }

@@ -299,7 +299,8 @@ QString describeFault(const data::TextFault &fault)
 
 std::optional<ListFile> readListFile(QIODevice &device, QString *error)
 {
-    const data::CheckedText text = data::readCheckedText(device, 9);
+    constexpr qsizetype listFileLines = 9; // the mark and the eight fields
+    const data::CheckedText text = data::readCheckedText(device, listFileLines);
     if (text.fault) {
         *error = describeFault(*text.fault);
         return std::nullopt;
