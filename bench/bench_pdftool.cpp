@@ -3,7 +3,9 @@
 //  - memory: the peak resident size of a run of 100,000 slips against one of 10 (target: at
 //    most 1.5 times): rows are read and pages written as they go;
 //  - time: the cost of a slip in the run of 100,000 against the run of 1,000 (target: at most
-//    1.2 times).
+//    1.2 times): the processor time of the run (user and system, steadier than the wall time on
+//    a shared machine) less that of the run of 10, which is the start and the fixed work, over
+//    the slips beyond 10.
 //
 // bench_pdftool [--rows N] [--layout boll2|boll3|bollA4]   (N: the large run, 100000 unless said)
 
@@ -27,7 +29,8 @@ namespace {
 
 struct Run
 {
-    qint64 ms = 0;
+    qint64 ms = 0;    // wall
+    qint64 cpuMs = 0; // user and system
     long peakKb = 0;
 };
 
@@ -81,6 +84,8 @@ Run runTool(const QString &layout, const QString &csv, const QString &pdf)
     Run run;
     run.ms = timer.elapsed();
     run.peakKb = usage.ru_maxrss;
+    run.cpuMs = qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+                + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         bench::fail(QStringLiteral("corvallo-pdf failed on %1").arg(csv));
     return run;
@@ -109,17 +114,22 @@ int main(int argc, char *argv[])
             const QString csv = dir.filePath(QStringLiteral("slips-%1.csv").arg(rows));
             writeCsv(csv, rows);
             const Run run = runTool(layout, csv, dir.filePath(QStringLiteral("slips-%1.pdf").arg(rows)));
-            std::printf("%7d slips: %8lld ms (%.2f ms a slip), peak %ld kB, PDF %lld kB\n", rows,
-                        run.ms, double(run.ms) / rows, run.peakKb,
+            std::printf("%7d slips: %8lld ms, processor %8lld ms, peak %ld kB, PDF %lld kB\n",
+                        rows, run.ms, run.cpuMs, run.peakKb,
                         QFile(dir.filePath(QStringLiteral("slips-%1.pdf").arg(rows))).size() / 1024);
             std::fflush(stdout);
             QFile::remove(dir.filePath(QStringLiteral("slips-%1.pdf").arg(rows)));
             runs << run;
         }
         const double memory = double(runs.at(2).peakKb) / double(runs.at(0).peakKb);
-        const double perSlip = (double(runs.at(2).ms) / large) / (double(runs.at(1).ms) / 1000);
+        const auto perSlip = [&](int i, int rows) {
+            return double(runs.at(i).cpuMs - runs.at(0).cpuMs) / (rows - 10);
+        };
+        const double ratio = perSlip(2, large) / perSlip(1, 1000);
+        std::printf("processor time a slip: %.3f ms at 1,000 slips, %.3f ms at %d\n",
+                    perSlip(1, 1000), perSlip(2, large), large);
         std::printf("peak memory %d slips / 10 slips: %.2f   target <= 1.5\n", large, memory);
-        std::printf("time a slip %d slips / 1,000 slips: %.2f   target <= 1.2\n", large, perSlip);
-        return memory <= 1.5 && perSlip <= 1.2 ? 0 : 1;
+        std::printf("time a slip %d slips / 1,000 slips: %.2f   target <= 1.2\n", large, ratio);
+        return memory <= 1.5 && ratio <= 1.2 ? 0 : 1;
     });
 }
