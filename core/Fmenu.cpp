@@ -480,8 +480,12 @@ void Tfrm_menu::FormShow()
     if (QFileInfo::exists(reasonsPath())) {
         const QString current = edt_caus_cum->currentText();
         edt_caus_cum->clear();
-        edt_caus_cum->addItems(core::loadReasons(reasonsPath()));
+        const core::Reasons reasons = core::loadReasons(reasonsPath());
+        edt_caus_cum->addItems(reasons.items);
         edt_caus_cum->setEditText(current);
+        reasonsWhole = reasons.whole;
+        if (!reasons.whole)
+            core::showWarning(this, core::reasonsTooLargeMessage(reasonsPath(), reasons.items.size()));
     }
 
     // 3. Preferences.

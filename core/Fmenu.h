@@ -123,6 +123,8 @@ public:
     QPushButton *lbl_attdis;
     QGroupBox *pnl_cumulo;
     QComboBox *edt_caus_cum;
+    // Causali.txt was read whole: false when it was too large, and then it is never written.
+    bool reasonsWhole = true;
     QPushButton *sbt_agg;
     QPushButton *sbt_delcaus;
 

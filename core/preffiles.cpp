@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -441,9 +442,48 @@ StoredFontSize readFontSize(const QStringList &preferenceLines)
     return {QString::number(slips::kStandardFontSize), line};
 }
 
-QStringList loadReasons(const QString &path)
+Reasons loadReasons(const QString &path)
 {
-    return readLines(path);
+    Reasons reasons;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return reasons;
+    QByteArray bytes = file.read(kMaxReasonBytes);
+    // Whole when nothing follows the first kMaxReasonBytes (a device that never ends included).
+    char more = 0;
+    if (bytes.size() == kMaxReasonBytes && file.read(&more, 1) == 1) {
+        reasons.whole = false;
+        // The last line read is only a piece of a line: it is left out.
+        const qsizetype end = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        bytes.truncate(end < 0 ? 0 : end + 1);
+    }
+    reasons.items = decodeLines(bytes);
+    if (reasons.items.size() > kMaxReasons) {
+        reasons.whole = false;
+        reasons.items.resize(kMaxReasons);
+    }
+    return reasons;
+}
+
+QString reasonsTooLargeMessage(const QString &path, qsizetype loaded)
+{
+    return QStringLiteral("Il file delle causali %1 è troppo grande (più di %2 righe o di 1 MB): "
+                          "sono state caricate solo le prime %3 causali. Il file non è stato "
+                          "modificato; per aggiungere o eliminare causali ridurlo con un editor di "
+                          "testo e riavviare il programma.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(QLocale(QLocale::Italian).toString(kMaxReasons))
+        .arg(QLocale(QLocale::Italian).toString(loaded));
+}
+
+QString reasonsNotSavedMessage(const QString &path)
+{
+    return QStringLiteral("Causali non salvate: il file %1 è troppo grande per essere caricato "
+                          "intero e salvandolo si perderebbero le causali non caricate. Ridurre il "
+                          "file con un editor di testo (al massimo %2 righe) e riavviare il "
+                          "programma.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(QLocale(QLocale::Italian).toString(kMaxReasons));
 }
 
 bool saveReasons(const QString &path, const QStringList &reasons, QString *error,

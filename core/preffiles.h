@@ -168,8 +168,22 @@ struct StoredFontSize
 StoredFontSize readFontSize(const QStringList &preferenceLines);
 
 // Causali.txt: one reason per line, in the order saved, duplicates and empty reasons included.
+// A file past kMaxReasons lines or kMaxReasonBytes bytes (no office saves that many reasons one
+// by one) is not read whole: its first reasons are offered, `whole` is false, and the file must
+// then not be written back from them, or the reasons past the limit would be lost.
+inline constexpr int kMaxReasons = 10000;
+inline constexpr qint64 kMaxReasonBytes = 1024 * 1024;
+struct Reasons
+{
+    QStringList items;
+    bool whole = true;
+};
+Reasons loadReasons(const QString &path);
+// The message that tells the user a reasons file was too large to be read whole.
+QString reasonsTooLargeMessage(const QString &path, qsizetype loaded);
+// The message that refuses to save the reasons of a file that was not read whole.
+QString reasonsNotSavedMessage(const QString &path);
 // caption is the caption of the reason box, for a refusal.
-QStringList loadReasons(const QString &path);
 bool saveReasons(const QString &path, const QStringList &reasons, QString *error,
                  const QString &caption = QString());
 

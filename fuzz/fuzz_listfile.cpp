@@ -2,6 +2,7 @@
 // the eight fields. Then the fields saved again and read back must come out unchanged.
 #include "check.h"
 #include "core/preffiles.h"
+#include "data/textlines.h"
 #include "generic/listfile.h"
 #include "slips/pdftool.h"
 
@@ -38,22 +39,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
     }
 
-    const QStringList lines = core::readLines(path);
-    const generic::ListFileContent content = generic::readListFile(lines);
+    // The generic page reads the file checked: UTF-8 or Windows-1252, or refused.
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+    const data::CheckedText text = data::readCheckedText(file, generic::kLineCount);
+    // A NUL byte, a control character or a line past the limit is never read as a list file.
+    const bool nul = std::find(data, data + size, 0) != data + size;
+    const bool control = std::any_of(data, data + size, [](std::uint8_t c) {
+        return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
+    });
+    if (nul || control)
+        FUZZ_CHECK(text.fault.has_value());
 
-    FUZZ_CHECK(content.marked == (!lines.isEmpty() && lines.first() == QLatin1String("ID")));
-    for (int i = 0; i < generic::kFieldCount; ++i)
-        FUZZ_CHECK(content.fields[i] == core::lineAt(lines, i + 1));
-
-    // corvallo-pdf reads the same files: it must see the same slip, or refuse a file with NUL
-    // bytes.
+    // corvallo-pdf reads the same files: it must see the same slip, or refuse the same file.
     QString pdfError;
     const std::optional<slips::pdftool::ListFile> pdf = slips::pdftool::readListFile(
         QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), &pdfError);
-    const bool nul = std::find(data, data + size, 0) != data + size;
-    FUZZ_CHECK(pdf.has_value() == !nul);
-    FUZZ_CHECK(pdfError.isEmpty() == !nul);
-    if (pdf) {
+    FUZZ_CHECK(pdf.has_value() == !text.fault.has_value());
+    FUZZ_CHECK(pdfError.isEmpty() == pdf.has_value());
+    if (text.fault) {
+        FUZZ_CHECK(text.fault->line >= 1);
+        FUZZ_CHECK(!generic::listFileRefusal(path, *text.fault).isEmpty());
+        return 0;
+    }
+    const QStringList &lines = text.lines;
+    FUZZ_CHECK(lines.size() <= generic::kLineCount);
+    const generic::ListFileContent content = generic::readListFile(lines);
+
+    FUZZ_CHECK(content.marked == (!lines.isEmpty() && lines.first() == QLatin1String("ID")));
+    for (int i = 0; i < generic::kFieldCount; ++i) {
+        FUZZ_CHECK(content.fields[i] == core::lineAt(lines, i + 1));
+        // No control character reaches a field.
+        FUZZ_CHECK(std::none_of(content.fields[i].cbegin(), content.fields[i].cend(), [](QChar c) {
+            return (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+                   || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+        }));
+    }
+    {
         FUZZ_CHECK(pdf->marked == content.marked);
         const slips::GenericFields &g = pdf->fields;
         const generic::GenericFields fields = {g.edt_cc,  g.edt_importo, g.edt_dest,
@@ -76,12 +98,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QString error;
     const bool written = core::writeLines(copy, saved, &error);
     const bool lineEnd = std::any_of(saved.cbegin(), saved.cend(), holdsLineEnd);
-    FUZZ_CHECK(written == !lineEnd);
+    const bool unwritable = std::any_of(saved.cbegin(), saved.cend(), [](const QString &line) {
+        return !core::unwritableCharacter(line).isEmpty();
+    });
+    FUZZ_CHECK(!lineEnd);
+    FUZZ_CHECK(written == !unwritable);
     FUZZ_CHECK(written == error.isEmpty());
+    // A field that Windows-1252 cannot hold is refused by the writer; what was written reads
+    // back unchanged.
     if (written) {
-        const generic::ListFileContent again = generic::readListFile(core::readLines(copy));
-        FUZZ_CHECK(again.marked);
-        FUZZ_CHECK(again.fields == content.fields);
+        QFile saved(copy);
+        FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        const data::CheckedText back = data::readCheckedText(bytes, generic::kLineCount);
+        // Windows-1252 bytes that happen to be valid UTF-8 too ("Ã©") read as UTF-8, as the
+        // rule says, and beside bytes that are not ("Ã© é") they make a file of both, which is
+        // refused: only then may the text not come back as it was.
+        const bool high = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
+        const bool alsoUtf8 = high && QString::fromUtf8(bytes).toUtf8() == bytes;
+        if (back.fault) {
+            FUZZ_CHECK(back.fault->kind == data::TextFault::Kind::NotUtf8);
+        } else {
+            const generic::ListFileContent again = generic::readListFile(back.lines);
+            FUZZ_CHECK(again.marked);
+            // The writer stores letters in composed form (an accent typed as a separate mark
+            // becomes the accented letter).
+            generic::GenericFields composed = content.fields;
+            for (QString &field : composed)
+                field = field.normalized(QString::NormalizationForm_C);
+            FUZZ_CHECK(alsoUtf8 || again.fields == composed);
+        }
     }
     return 0;
 }

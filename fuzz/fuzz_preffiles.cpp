@@ -182,7 +182,7 @@ void checkReasons(FuzzedDataProvider &in, const QString &path)
     const bool ok = core::saveReasons(path, reasons, &error);
     FUZZ_CHECK(ok == !anyLineEnd(reasons));
     if (ok)
-        FUZZ_CHECK(core::loadReasons(path) == reasons);
+        FUZZ_CHECK(core::loadReasons(path).items == reasons);
 }
 
 } // namespace
@@ -204,7 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(lines.size() == expectedLineCount(bytes));
     for (const QString &line : lines)
         FUZZ_CHECK(!line.contains(QLatin1Char('\n')));
-    FUZZ_CHECK(core::loadReasons(causali) == lines);
+    // Causali.txt is read as the other files, unless it is past its limits: then the reasons
+    // offered are its first lines, and it is said.
+    const core::Reasons reasons = core::loadReasons(causali);
+    FUZZ_CHECK(reasons.whole == (qint64(bytes.size()) <= core::kMaxReasonBytes && lines.size() <= core::kMaxReasons));
+    FUZZ_CHECK(reasons.whole ? reasons.items == lines
+                             : reasons.items.size() <= core::kMaxReasons
+                                   && reasons.items == lines.first(reasons.items.size()));
     for (int i = -1; i <= lines.size(); ++i)
         FUZZ_CHECK(core::lineAt(lines, i) == (i >= 0 && i < lines.size() ? lines.at(i) : QString()));
 

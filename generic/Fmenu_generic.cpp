@@ -306,15 +306,21 @@ void Tfrm_menu::BitBtn3Click()
     if (path.isEmpty())
         return;
     {
-        // readLines gives no lines for a file it cannot read: tell that apart from an empty file.
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             core::showError(this, QDir::toNativeSeparators(path) + QStringLiteral(": ")
                                       + file.errorString());
             return;
         }
+        // Read as corvallo-pdf reads it: UTF-8 or Windows-1252, and refused with the line and
+        // the byte when it is no text a slip can hold. Only the lines of a list file are kept.
+        const data::CheckedText text = data::readCheckedText(file, generic::kLineCount);
+        if (text.fault) {
+            core::showError(this, generic::listFileRefusal(path, *text.fault));
+            return;
+        }
+        memo_alunni = text.lines;
     }
-    memo_alunni = core::readLines(path);
     const generic::ListFileContent content = generic::readListFile(memo_alunni);
     if (!content.marked)
         core::showWarning(this, QStringLiteral("Il contenuto del file selezionato potrebbe essere "

@@ -1,5 +1,7 @@
 #include "generic/listfile.h"
 
+#include <QDir>
+
 namespace generic {
 
 QStringList listFileLines(const GenericFields &fields)
@@ -22,6 +24,47 @@ ListFileContent readListFile(const QStringList &lines)
             content.fields[i] = lines.at(line);
     }
     return content;
+}
+
+QString listFileRefusal(const QString &path, const data::TextFault &fault)
+{
+    using Kind = data::TextFault::Kind;
+    const auto hex = [](uint code, int digits) {
+        return QString::number(code, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    };
+    QString where = QStringLiteral("alla riga %1, byte %2, ").arg(fault.line).arg(fault.column);
+    QString what;
+    switch (fault.kind) {
+    case Kind::Nul:
+        what = QStringLiteral("c'è un byte nullo (0x00), che un file di testo non contiene");
+        break;
+    case Kind::LongLine:
+        where = QStringLiteral("alla riga %1 ").arg(fault.line);
+        what = QStringLiteral("non si va a capo entro %1 byte, come in un file che non è di testo")
+                   .arg(data::kMaxLineBytes);
+        break;
+    case Kind::Control:
+        what = QStringLiteral("c'è il carattere di controllo U+%1, che nessun campo può contenere")
+                   .arg(hex(fault.code, 4));
+        break;
+    case Kind::NotUtf8:
+        what = QStringLiteral("il byte 0x%1 non è UTF-8, mentre il resto del file è scritto in "
+                              "UTF-8")
+                   .arg(hex(fault.code, 2));
+        break;
+    case Kind::Undefined:
+        what = QStringLiteral("il byte 0x%1 non è un carattere né in UTF-8 né in Windows-1252")
+                   .arg(hex(fault.code, 2));
+        break;
+    case Kind::ReadError:
+        where = QStringLiteral("alla riga %1 ").arg(fault.line);
+        what = QStringLiteral("la lettura non è riuscita (%1)").arg(fault.reason);
+        break;
+    }
+    return QStringLiteral("Il file %1 non è stato aperto: %2%3. Aprire un elenco salvato con "
+                          "\"Salva con nome...\" oppure correggere il file con un editor di "
+                          "testo; i campi non sono stati cambiati.")
+        .arg(QDir::toNativeSeparators(path), where, what);
 }
 
 bool amountAccepted(const QString &amount)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/textlines.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,11 @@ struct ListFileContent
     bool marked = false;
 };
 ListFileContent readListFile(const QStringList &lines);
+
+// Why a file cannot be opened as a list file (see data::TextCheck: a file that is not text, or
+// whose text no field can hold), for the error box: the file, the line and the byte, and what
+// to do.
+QString listFileRefusal(const QString &path, const data::TextFault &fault);
 
 // The amount check: an empty amount passes; any other needs exactly one "," followed by exactly
 // two characters ("12,50" and ",50" pass; "12", "12,5" and "1,,5" do not).

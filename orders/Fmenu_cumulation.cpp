@@ -246,6 +246,10 @@ void Tfrm_menu::sbt_aggClick()
     const QString text = edt_caus_cum->currentText();
     if (text.isEmpty())
         return;
+    if (!reasonsWhole) {
+        core::showWarning(this, core::reasonsNotSavedMessage(reasonsPath()));
+        return;
+    }
     const QStringList reasons = reasonItems(edt_caus_cum) << text;
     QString error;
     if (!core::saveReasons(reasonsPath(), reasons, &error, reasonCaption())) {
@@ -266,6 +270,10 @@ void Tfrm_menu::sbt_delcausClick()
     const int selected = edt_caus_cum->currentIndex();
     if (selected < 0)
         return;
+    if (!reasonsWhole) {
+        core::showWarning(this, core::reasonsNotSavedMessage(reasonsPath()));
+        return;
+    }
     QStringList reasons = reasonItems(edt_caus_cum);
     reasons.removeAt(selected);
     QString error;

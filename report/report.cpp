@@ -23,7 +23,10 @@
 #include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+
+#include <unistd.h>
 
 namespace report {
 
@@ -519,16 +522,32 @@ private:
     int m_number = 0;
 };
 
-// A write that stopped short: the system's reason when it gave one (a short write to a full
-// disk or past a file size limit often comes without any).
-QString interrupted(qint64 written, const QFileDevice &file)
+// The system's reason for a write that stopped short. Qt reports a short write without one
+// ("Unknown error"); a few more bytes written where the file ends draw it out (no space left on
+// the device, file too large). The file is abandoned anyway.
+QString systemReason(QFileDevice &file)
 {
-    QString text = QStringLiteral("la scrittura si è interrotta dopo %1 byte "
-                                  "(disco pieno o file troppo grande)")
-                       .arg(written);
-    if (file.error() != QFileDevice::NoError && !file.errorString().isEmpty())
-        text += QStringLiteral(": ") + file.errorString();
-    return text;
+    const int fd = file.handle();
+    if (fd >= 0) {
+        const char zeros[512] = {};
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            errno = 0;
+            if (::write(fd, zeros, sizeof zeros) < 0)
+                return errno != 0 ? qt_error_string(errno) : QString();
+        }
+    }
+    return file.error() != QFileDevice::NoError ? file.errorString() : QString();
+}
+
+// A write that stopped short, with the system's reason when there is one.
+QString interrupted(qint64 written, QFileDevice &file)
+{
+    const QString reason = systemReason(file);
+    if (!reason.isEmpty())
+        return QStringLiteral("la scrittura si è interrotta dopo %1 byte: %2").arg(written).arg(reason);
+    return QStringLiteral("la scrittura si è interrotta dopo %1 byte "
+                          "(disco pieno o file troppo grande)")
+        .arg(written);
 }
 
 // Between the PDF writer and its file. The PDF engine does not look at what its writes return,

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -23,6 +24,10 @@ void quietQt(QtMsgType type, const QMessageLogContext &, const QString &message)
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(quietQt);
+    // Past a file size limit (ulimit -f) the system would kill the tool with no word said: with
+    // the signal ignored the write fails instead, and the tool tells which and keeps the former
+    // file, as for a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Fonts and the PDF writer need a GUI application; no window is ever shown.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

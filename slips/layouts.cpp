@@ -158,7 +158,35 @@ SlipReport::SlipReport(const PrintSettings &settings, const SlipInputs &inputs,
     m_report.afterBand = [this] { afterBand(); };
 }
 
+SlipReport::SlipReport(const PrintSettings &settings, const SlipInputs &inputs, int rows)
+    : m_settings(settings),
+      m_inputs(inputs),
+      m_rows(nullptr),
+      m_orderRows(nullptr),
+      m_rowCount(std::max(0, rows)),
+      m_bind(std::make_unique<Bindings>())
+{
+    static data::Dataset none;
+    m_noRows = &none;
+    build();
+    m_report.setRowCount(m_rowCount);
+    m_report.beforeBand = [this](QString &error) { return compose(error); };
+    m_report.afterBand = [this] { afterBand(); };
+}
+
 SlipReport::~SlipReport() = default;
+
+int SlipReport::rowCount() const
+{
+    return m_rowCount >= 0 ? m_rowCount : m_orderRows->recordCount();
+}
+
+bool SlipReport::lastOrder(int row) const
+{
+    if (m_rowCount >= 0)
+        return row + 1 == m_rowCount;
+    return isLastOrder(*m_rows, row, m_inputs.lbl_num_mand);
+}
 
 void SlipReport::build()
 {
@@ -243,7 +271,7 @@ void SlipReport::build()
 
         m_report.beforeReport = [this] {
             const bool plain = m_settings.plainPaper;
-            m_sheet.startRun(m_orderRows->recordCount(), plain);
+            m_sheet.startRun(rowCount(), plain);
             for (int index : m_bind->form)
                 report::setEnabled(m_report.detail().at(index), plain);
             report::setEnabled(m_report.detail().at(m_bind->lineaFondo), m_sheet.lineaFondo());
@@ -315,7 +343,11 @@ void SlipReport::noteCutTexts(int row, const std::array<QString, kFieldCount> &t
             cut = report::losesText(probe);
         }
         // A preparation composes each row once: no text is noted twice.
-        if (cut)
+        if (!cut)
+            continue;
+        if (cutFound)
+            cutFound(CutText{row, QString::fromLatin1(name)});
+        else
             m_cuts << CutText{row, QString::fromLatin1(name)};
     }
 }
@@ -327,12 +359,12 @@ bool SlipReport::compose(QString &error)
         beforeCompose(row, m_inputs);
     const bool a4 = m_settings.layout == QLatin1String("bollA4");
     if (a4) {
-        m_sheet.beforeBand(m_orderRows->recordCount(), m_settings.positionPanelVisible,
-                           m_settings.plainPaper, isLastOrder(*m_rows, row, m_inputs.lbl_num_mand));
+        m_sheet.beforeBand(rowCount(), m_settings.positionPanelVisible, m_settings.plainPaper,
+                           lastOrder(row));
         report::setEnabled(m_report.detail().at(m_bind->lineaFondo), m_sheet.lineaFondo());
     }
 
-    const SlipResult slip = composeSlip(m_inputs, *m_rows, row);
+    const SlipResult slip = composeSlip(m_inputs, m_rows ? *m_rows : *m_noRows, row);
     if (!slip.ok()) {
         error = slip.error;
         return false;
@@ -383,55 +415,68 @@ void SlipReport::afterBand()
     const int row = m_report.currentRow();
     const bool a4 = m_settings.layout == QLatin1String("bollA4");
     if (breaksAsOrders) {
-        const bool last = row + 1 >= m_rows->recordCount();
+        const bool last = row + 1 >= (m_rows ? m_rows->recordCount() : m_rowCount);
         if (a4 ? m_sheet.afterBand(PrintKind::Order, last) : !last)
             m_report.newPage();
         return;
     }
-    const bool lastOrder = isLastOrder(*m_rows, row, m_inputs.lbl_num_mand);
-    if (a4 ? m_sheet.afterBand(m_inputs.printKind, lastOrder)
-           : newPageAfterSlip(m_inputs, *m_rows, row))
+    if (a4 ? m_sheet.afterBand(m_inputs.printKind, lastOrder(row))
+           : newPageAfterSlip(m_inputs, m_rows ? *m_rows : *m_noRows, row))
         m_report.newPage();
 }
 
 bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error,
-                      QList<CutText> *cuts, bool strict)
+                      const std::function<void(const CutText &cut)> &cutFound, bool strict)
 {
-    // Driving rows: one per slip, numbered like orders so the last one is known.
-    QList<QVariantList> rows;
-    for (int i = 0; i < run.slips.size(); ++i)
-        rows.append(QVariantList{i + 1});
-    data::Dataset dataset;
-    dataset.setRows({QStringLiteral("NumeroMandato")}, rows);
-
+    const int rows = run.slipAt ? run.rows : int(run.slips.size());
     SlipInputs inputs;
     inputs.printKind = PrintKind::A;
-    inputs.lbl_num_mand = QString::number(run.slips.size());
-    SlipReport slips(run.settings, inputs, &dataset, &dataset);
+    SlipReport slips(run.settings, inputs, rows);
     slips.breaksAsOrders = run.breaks == SlipRun::Breaks::AsOrders;
-    slips.beforeCompose = [&run](int row, SlipInputs &in) { in.generic = run.slips.value(row); };
 
-    if (cuts || strict) {
-        const report::RunResult prepared = slips.report().prepare();
+    // Each row's slip is fetched just before it is composed; a failed fetch stops the run.
+    GenericFields current;
+    report::Report &report = slips.report();
+    const auto compose = report.beforeBand;
+    report.beforeBand = [&](QString &why) {
+        const int row = report.currentRow();
+        if (run.slipAt) {
+            if (!run.slipAt(row, &current, &why))
+                return false;
+        } else {
+            current = run.slips.value(row);
+        }
+        return compose(why);
+    };
+    slips.beforeCompose = [&current](int, SlipInputs &in) { in.generic = current; };
+
+    bool anyCut = false;
+    if (cutFound || strict) {
+        slips.cutFound = [&](const CutText &cut) {
+            // The rows of a typed run are copies of one slip: it is told once.
+            if (run.breaks == SlipRun::Breaks::Typed && cut.row > 0)
+                return;
+            anyCut = true;
+            if (cutFound)
+                cutFound(cut);
+        };
+        const report::RunResult prepared = report.prepare();
+        slips.cutFound = {};
         if (!prepared.completed) {
             if (error)
                 *error = prepared.error;
             return false;
         }
-        QList<CutText> found = slips.cutTexts();
-        // The rows of a typed run are copies of one slip: it is told once.
-        if (run.breaks == SlipRun::Breaks::Typed)
-            found.removeIf([](const CutText &cut) { return cut.row > 0; });
-        if (cuts)
-            *cuts = found;
-        if (strict && !found.isEmpty()) {
+        if (strict && anyCut) {
             if (error)
                 error->clear();
             return false;
         }
     }
 
-    const report::RunResult result = slips.report().exportPdf(path);
+    // Nothing more is noted: the export composes every row again.
+    slips.cutFound = [](const CutText &) {};
+    const report::RunResult result = report.exportPdf(path);
     if (!result.completed && error)
         *error = result.error;
     return result.completed;

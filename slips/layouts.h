@@ -59,6 +59,9 @@ class SlipReport
 public:
     SlipReport(const PrintSettings &settings, const SlipInputs &inputs, data::Dataset *rows,
                const data::Dataset *orderRows);
+    // Typed slips without a dataset: `rows` slips whose generic fields beforeCompose sets, paged
+    // as if they were orders numbered 1 to rows (the last row is the last order).
+    SlipReport(const PrintSettings &settings, const SlipInputs &inputs, int rows);
     ~SlipReport();
     SlipReport(const SlipReport &) = delete;
     SlipReport &operator=(const SlipReport &) = delete;
@@ -77,6 +80,9 @@ public:
     // The texts that the last prepare() of the report found cut or left out, by row and in the
     // order of the slip's fields.
     const QList<CutText> &cutTexts() const { return m_cuts; }
+    // When set, each text found cut is handed over as it is found and not kept in cutTexts():
+    // a run of any length then keeps none.
+    std::function<void(const CutText &cut)> cutFound;
 
 private:
     struct Bindings;
@@ -84,11 +90,15 @@ private:
     bool compose(QString &error);
     void noteCutTexts(int row, const std::array<QString, kFieldCount> &texts);
     void afterBand();
+    int rowCount() const;
+    bool lastOrder(int row) const;
 
     PrintSettings m_settings;
     SlipInputs m_inputs;
     data::Dataset *m_rows;
     const data::Dataset *m_orderRows;
+    int m_rowCount = -1;       // typed slips without a dataset; -1 with one
+    data::Dataset *m_noRows{}; // what composeSlip reads then: nothing
     QList<CutText> m_cuts;
     report::Report m_report;
     std::unique_ptr<Bindings> m_bind;
@@ -103,14 +113,19 @@ struct SlipRun
         AsOrders, // each row its own slip, paged as order slips
     };
     PrintSettings settings;
-    QList<GenericFields> slips; // one row each
+    QList<GenericFields> slips; // one row each, unless slipAt is set
+    // A batch too large to hold: `rows` slips, asked for in order from row 0 on every pass of
+    // the report over them (a pass may start again at row 0). False stops the run with *error.
+    int rows = 0;
+    std::function<bool(int row, GenericFields *slip, QString *error)> slipAt;
     Breaks breaks = Breaks::Typed;
 };
 
-// cuts, when given: the texts of the slips that would not be printed whole (row: the slip's
-// position in run.slips). strict: then nothing is written when there is any, and false comes
-// back with *error empty.
+// cutFound, when given: each text of the slips that would not be printed whole, as it is found
+// (row: the slip's position in the run; a typed run's copies are told once). strict: then
+// nothing is written when there is any, and false comes back with *error empty.
 bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error,
-                      QList<CutText> *cuts = nullptr, bool strict = false);
+                      const std::function<void(const CutText &cut)> &cutFound = {},
+                      bool strict = false);
 
 } // namespace slips

@@ -6,13 +6,15 @@
 #include "slips/printlimits.h"
 #include "data/textlines.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <cmath>
+#include <memory>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -34,107 +36,9 @@ std::optional<int> wholeNumber(const QString &text)
     return text.toInt();
 }
 
-// Line (from 1) of the byte at `offset`.
-int lineOf(const QByteArray &bytes, qsizetype offset)
+QString byteName(uint byte)
 {
-    return 1 + int(QByteArrayView(bytes).first(offset).count('\n'));
-}
-
-// Length of the well-formed UTF-8 sequence that starts at `i`; 0 when none does (overlong
-// forms, surrogates and values past U+10FFFF are not well formed).
-int utf8SequenceAt(const QByteArray &bytes, qsizetype i)
-{
-    const auto at = [&bytes](qsizetype j) { return j < bytes.size() ? uchar(bytes.at(j)) : 0; };
-    const auto tail = [](uchar c) { return c >= 0x80 && c <= 0xBF; };
-    const uchar c = at(i);
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return tail(at(i + 1)) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        const uchar low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-        return at(i + 1) >= low && at(i + 1) <= high && tail(at(i + 2)) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        const uchar low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-        return at(i + 1) >= low && at(i + 1) <= high && tail(at(i + 2)) && tail(at(i + 3)) ? 4 : 0;
-    }
-    return 0;
-}
-
-QString byteName(char byte)
-{
-    return QStringLiteral("0x") + QString::number(uchar(byte), 16).toUpper().rightJustified(2, u'0');
-}
-
-// The text of a CSV file, decided for the whole file: UTF-8 when every byte is valid UTF-8, else
-// Windows-1252. A file that is neither is refused at the line of its first offending byte:
-// bytes that are not UTF-8 in a file that also holds UTF-8 letters (one text pasted into
-// another: decoding it all as Windows-1252 would garble every accented letter), bytes that
-// Windows-1252 leaves undefined, and control characters, which no field of a slip can hold.
-std::optional<QString> decodeCsv(const QByteArray &bytes, QString *error)
-{
-    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    const QByteArray body = bom ? bytes.mid(3) : bytes;
-    const auto where = [&](qsizetype offset) { return lineOf(body, offset); };
-
-    qsizetype firstInvalid = -1;
-    bool utf8Letters = false;
-    for (qsizetype i = 0; i < body.size();) {
-        const int length = utf8SequenceAt(body, i);
-        if (length == 0) {
-            if (firstInvalid < 0)
-                firstInvalid = i;
-            ++i;
-            continue;
-        }
-        // Latin letters and signs (U+0080 to U+017F), or anything of three or four bytes: in
-        // a Windows-1252 text such pairs and triples are all but impossible.
-        const uchar lead = uchar(body.at(i));
-        if (length > 2 || (length == 2 && lead <= 0xC5))
-            utf8Letters = true;
-        i += length;
-    }
-
-    QString text;
-    if (firstInvalid < 0) {
-        text = QString::fromUtf8(body);
-    } else if (bom || utf8Letters) {
-        *error = QStringLiteral("line %1: byte %2 is not UTF-8, while the file holds UTF-8 text "
-                                "elsewhere; save the whole file as UTF-8")
-                     .arg(where(firstInvalid))
-                     .arg(byteName(body.at(firstInvalid)));
-        return std::nullopt;
-    } else {
-        for (qsizetype i = 0; i < body.size(); ++i) {
-            const uchar c = uchar(body.at(i));
-            if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) {
-                *error = QStringLiteral("line %1: byte %2 is neither UTF-8 nor a character of "
-                                        "Windows-1252")
-                             .arg(where(i))
-                             .arg(byteName(body.at(i)));
-                return std::nullopt;
-            }
-        }
-        QStringDecoder cp1252("windows-1252");
-        text = cp1252.isValid() ? cp1252.decode(body) : QString::fromLatin1(body);
-    }
-
-    int line = 1;
-    for (const QChar c : std::as_const(text)) {
-        const char16_t u = c.unicode();
-        if (u == u'\n')
-            ++line;
-        const bool control = (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || u == 0x7F
-                             || (u >= 0x80 && u <= 0x9F);
-        if (control) {
-            *error = QStringLiteral("line %1: control character U+%2 in the text")
-                         .arg(line)
-                         .arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
-            return std::nullopt;
-        }
-    }
-    return text;
+    return QStringLiteral("0x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
 }
 
 // One CSV record: ';' separates, a field may stand in double quotes ("" inside is one quote).
@@ -373,14 +277,43 @@ std::optional<QString> refusedOutput(const QString &output, const QString &input
     return std::nullopt;
 }
 
-std::optional<ListFile> readListFile(const QByteArray &bytes, QString *error)
+QString describeFault(const data::TextFault &fault)
 {
-    if (bytes.contains('\0')) {
-        *error = QStringLiteral("the file holds NUL bytes: not a list file");
+    using Kind = data::TextFault::Kind;
+    const QString where = QStringLiteral("line %1, byte %2: ").arg(fault.line).arg(fault.column);
+    switch (fault.kind) {
+    case Kind::Nul:
+        return where + QStringLiteral("NUL byte (0x00): not a text file");
+    case Kind::LongLine:
+        return QStringLiteral("line %1: no line end within the first %2 bytes: not a text file "
+                              "of slips")
+            .arg(fault.line)
+            .arg(data::kMaxLineBytes);
+    case Kind::Control:
+        return where + QStringLiteral("control character U+%1")
+                           .arg(QString::number(fault.code, 16).toUpper().rightJustified(4, u'0'));
+    case Kind::NotUtf8:
+        return where + QStringLiteral("%1 is not UTF-8, while the file holds UTF-8 text "
+                                      "elsewhere; save the whole file as UTF-8")
+                           .arg(byteName(fault.code));
+    case Kind::Undefined:
+        return where + QStringLiteral("%1 is neither UTF-8 nor a character of Windows-1252")
+                           .arg(byteName(fault.code));
+    case Kind::ReadError:
+        return QStringLiteral("line %1: cannot be read: %2").arg(fault.line).arg(fault.reason);
+    }
+    return where;
+}
+
+std::optional<ListFile> readListFile(QIODevice &device, QString *error)
+{
+    constexpr qsizetype listFileLines = 9; // the mark and the eight fields
+    const data::CheckedText text = data::readCheckedText(device, listFileLines);
+    if (text.fault) {
+        *error = describeFault(*text.fault);
         return std::nullopt;
     }
-    QStringDecoder cp1252("windows-1252");
-    const QStringList lines = data::splitTextLines(cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes));
+    const QStringList &lines = text.lines;
     auto line = [&lines](int i) { return i < lines.size() ? lines.at(i) : QString(); };
     ListFile file;
     file.marked = line(0) == QLatin1String("ID");
@@ -388,65 +321,183 @@ std::optional<ListFile> readListFile(const QByteArray &bytes, QString *error)
     return file;
 }
 
-std::optional<QList<GenericFields>> readCsv(const QByteArray &bytes, QString *error)
+std::optional<ListFile> readListFile(const QByteArray &bytes, QString *error)
 {
-    if (bytes.contains('\0')) {
-        *error = QStringLiteral("the file holds NUL bytes: not a CSV text file");
-        return std::nullopt;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return readListFile(buffer, error);
+}
+
+CsvReader::CsvReader(QIODevice &device, bool utf8) : m_lines(device), m_utf8(utf8) {}
+
+bool CsvReader::readHeader(QString *error)
+{
+    QByteArray bytes;
+    if (!m_lines.next(&bytes)) {
+        *error = m_lines.fault() ? describeFault(*m_lines.fault())
+                                 : QStringLiteral("the file is empty: a header line is needed");
+        return false;
     }
-    const std::optional<QString> text = decodeCsv(bytes, error);
-    if (!text)
-        return std::nullopt;
-    const QStringList lines = data::splitTextLines(*text);
-    if (lines.isEmpty()) {
-        *error = QStringLiteral("the file is empty: a header line is needed");
-        return std::nullopt;
-    }
-    const std::optional<QStringList> header = splitRecord(lines.first());
-    QList<int> column(kCsvColumns.size(), -1);
+    const std::optional<QStringList> header = splitRecord(data::decodeLine(bytes, m_utf8));
+    m_column = QList<int>(kCsvColumns.size(), -1);
     if (header) {
         for (qsizetype i = 0; i < header->size(); ++i) {
             const qsizetype known = kCsvColumns.indexOf(header->at(i).trimmed().toLower());
             if (known >= 0)
-                column[known] = int(i);
+                m_column[known] = int(i);
         }
     }
     for (qsizetype c = 0; c < kCsvColumns.size(); ++c) {
-        if (column[c] < 0) {
+        if (m_column[c] < 0) {
             *error = QStringLiteral("line 1: the header has no column \"%1\" (it needs %2)")
                          .arg(kCsvColumns.at(c), kCsvColumns.join(QLatin1Char(';')));
-            return std::nullopt;
+            return false;
         }
     }
-    QList<GenericFields> slips;
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        if (lines.at(n).trimmed().isEmpty())
+    return true;
+}
+
+bool CsvReader::next(GenericFields *slip, QString *error)
+{
+    QByteArray bytes;
+    while (m_lines.next(&bytes)) {
+        const QString line = data::decodeLine(bytes, m_utf8);
+        if (line.trimmed().isEmpty())
             continue;
-        const std::optional<QStringList> record = splitRecord(lines.at(n));
+        const qint64 n = m_lines.lineNumber();
+        const std::optional<QStringList> record = splitRecord(line);
         if (!record) {
-            *error = QStringLiteral("line %1: unbalanced double quotes").arg(n + 1);
-            return std::nullopt;
+            *error = QStringLiteral("line %1: unbalanced double quotes").arg(n);
+            return false;
         }
         auto field = [&](int c) {
-            const int at = column[c];
+            const int at = m_column[c];
             return at < record->size() ? record->at(at).trimmed() : QString();
         };
-        GenericFields slip{field(0), field(1), field(2), field(3), field(4), field(5), field(6), field(7)};
-        if (!amountFollowsTheFieldRule(slip.edt_importo)) {
+        *slip = GenericFields{field(0), field(1), field(2), field(3),
+                              field(4), field(5), field(6), field(7)};
+        if (!amountFollowsTheFieldRule(slip->edt_importo)) {
             *error = QStringLiteral("line %1: the amount \"%2\" must have a comma and two decimals "
                                     "(for example 12,50)")
-                         .arg(n + 1)
-                         .arg(slip.edt_importo);
-            return std::nullopt;
+                         .arg(n)
+                         .arg(slip->edt_importo);
+            return false;
         }
-        if (!amountFitsTheBoxes(slip.edt_importo)) {
-            *error = QStringLiteral("line %1: %2").arg(n + 1).arg(tooLargeMessage(slip.edt_importo));
-            return std::nullopt;
+        if (!amountFitsTheBoxes(slip->edt_importo)) {
+            *error = QStringLiteral("line %1: %2").arg(n).arg(tooLargeMessage(slip->edt_importo));
+            return false;
         }
-        slips << slip;
+        return true;
     }
+    if (m_lines.fault())
+        *error = describeFault(*m_lines.fault());
+    else
+        error->clear();
+    return false;
+}
+
+std::optional<CsvCheck> checkCsv(QIODevice &device, QString *error, QIODevice *copy)
+{
+    // The encoding is the whole file's: every line is seen before any is decoded.
+    data::LineReader lines(device);
+    data::TextCheck check;
+    QByteArray line;
+    while (lines.next(&line)) {
+        if (!check.add(line, lines.lineNumber())) {
+            *error = describeFault(*check.fault());
+            return std::nullopt;
+        }
+        if (copy && (copy->write(line) != line.size() || !copy->putChar('\n'))) {
+            *error = QStringLiteral("cannot keep a copy of the input: %1").arg(copy->errorString());
+            return std::nullopt;
+        }
+    }
+    std::optional<data::TextFault> fault = lines.fault();
+    if (!fault)
+        fault = check.finish();
+    if (fault) {
+        *error = describeFault(*fault);
+        return std::nullopt;
+    }
+
+    QIODevice &source = copy ? *copy : device;
+    if (!source.seek(0)) {
+        *error = QStringLiteral("cannot be read again: %1").arg(source.errorString());
+        return std::nullopt;
+    }
+    CsvCheck result;
+    result.utf8 = check.utf8();
+    CsvReader reader(source, result.utf8);
+    if (!reader.readHeader(error))
+        return std::nullopt;
+    GenericFields slip;
+    while (reader.next(&slip, error))
+        ++result.rows;
+    if (!error->isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+std::optional<QList<GenericFields>> readCsv(const QByteArray &bytes, QString *error)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const std::optional<CsvCheck> checked = checkCsv(buffer, error);
+    if (!checked)
+        return std::nullopt;
+    buffer.seek(0);
+    CsvReader reader(buffer, checked->utf8);
+    QList<GenericFields> slips;
+    if (!reader.readHeader(error))
+        return std::nullopt;
+    GenericFields slip;
+    while (reader.next(&slip, error))
+        slips << slip;
+    if (!error->isEmpty())
+        return std::nullopt;
     return slips;
 }
+
+namespace {
+
+// The CSV input, read again from its start for every pass of the report over the slips: the
+// slips of a batch are never all in memory.
+class CsvSlips
+{
+public:
+    CsvSlips(QIODevice &device, bool utf8) : m_device(device), m_utf8(utf8) {}
+
+    bool slipAt(int row, GenericFields *slip, QString *error)
+    {
+        if (row == 0 || !m_reader || row != m_next) {
+            if (row != 0 || !m_device.seek(0)) {
+                *error = QStringLiteral("the input cannot be read again from its start");
+                return false;
+            }
+            m_reader = std::make_unique<CsvReader>(m_device, m_utf8);
+            if (!m_reader->readHeader(error))
+                return false;
+            m_next = 0;
+        }
+        if (!m_reader->next(slip, error)) {
+            if (error->isEmpty())
+                *error = QStringLiteral("the input changed while it was printed");
+            return false;
+        }
+        ++m_next;
+        return true;
+    }
+
+private:
+    QIODevice &m_device;
+    bool m_utf8;
+    std::unique_ptr<CsvReader> m_reader;
+    int m_next = 0;
+};
+
+} // namespace
 
 int run(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -472,14 +523,17 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "corvallo-pdf: " << input << ": " << file.errorString() << "\n";
         return 2;
     }
-    const QByteArray bytes = file.readAll();
 
     SlipRun slipRun;
     slipRun.settings = settingsOf(o);
 
     QString error;
+    // The CSV's slips are read again for every pass of the report: a pipe or a device is
+    // copied aside while it is checked.
+    QTemporaryFile copy;
+    std::optional<CsvSlips> csv;
     if (!o.slipFile.isEmpty()) {
-        const std::optional<ListFile> list = readListFile(bytes, &error);
+        const std::optional<ListFile> list = readListFile(file, &error);
         if (!list) {
             err << "corvallo-pdf: " << input << ": " << error << "\n";
             return 2;
@@ -511,24 +565,42 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
         slipRun.settings.positionPanelVisible = true;
         slipRun.breaks = SlipRun::Breaks::Typed;
     } else {
-        const std::optional<QList<GenericFields>> rows = readCsv(bytes, &error);
-        if (!rows) {
+        QIODevice *aside = nullptr;
+        if (file.isSequential()) {
+            if (!copy.open()) {
+                err << "corvallo-pdf: " << input << ": cannot keep a copy of the input: "
+                    << copy.errorString() << "\n";
+                return 2;
+            }
+            aside = &copy;
+        }
+        const std::optional<CsvCheck> checked = checkCsv(file, &error, aside);
+        if (!checked) {
             err << "corvallo-pdf: " << input << ": " << error << "\n";
             return 2;
         }
-        slipRun.slips = *rows;
+        if (checked->rows > kMaxCsvSlips) {
+            err << "corvallo-pdf: " << input << ": " << checked->rows << " slips: at most "
+                << kMaxCsvSlips << " in one run\n";
+            return 2;
+        }
+        const int rows = int(checked->rows);
+        csv.emplace(aside ? *aside : static_cast<QIODevice &>(file), checked->utf8);
+        slipRun.rows = rows;
+        slipRun.slipAt = [&csv](int row, GenericFields *slip, QString *why) {
+            return csv->slipAt(row, slip, why);
+        };
         slipRun.breaks = SlipRun::Breaks::AsOrders;
         // As for orders, the position is offered for a lone slip only.
-        slipRun.settings.positionPanelVisible = rows->size() == 1;
-        slipRun.settings.lowerHalf = o.layout == QLatin1String("bollA4") && o.bottom
-                                     && rows->size() == 1;
+        slipRun.settings.positionPanelVisible = rows == 1;
+        slipRun.settings.lowerHalf = o.layout == QLatin1String("bollA4") && o.bottom && rows == 1;
     }
 
     // A text that the form cannot hold is told, slip by slip; with --strict nothing is written.
-    QList<CutText> cuts;
-    const bool written = renderSlipsToPdf(slipRun, o.output, &error, &cuts, o.strict);
-    for (const CutText &cut : cuts)
+    const auto told = [&err](const CutText &cut) {
         err << "corvallo-pdf: warning: slip " << cut.row + 1 << ": " << cut.field << " cut\n";
+    };
+    const bool written = renderSlipsToPdf(slipRun, o.output, &error, told, o.strict);
     if (!written && error.isEmpty())
         return 3;
     if (!written) {

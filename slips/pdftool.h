@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/textlines.h"
 #include "slips/slipmodel.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <optional>
 
+class QIODevice;
 class QTextStream;
 
 // corvallo-pdf: slips from a list file or a CSV file straight to a PDF, with the same
@@ -42,20 +44,60 @@ Parsed parseArguments(const QStringList &args);
 
 QString usage();
 
-// A list file of generic slips: "ID", then the eight fields, one a line (Windows-1252, CR LF).
+// What keeps a file from being a text of slips (data::TextCheck), as the tool tells it:
+// "line L, byte B: ...".
+QString describeFault(const data::TextFault &fault);
+
+// A list file of generic slips: "ID", then the eight fields, one a line (CR LF). Read as the
+// program reads it: UTF-8 when the file is valid UTF-8, else Windows-1252; a file that is not
+// such a text (see data::TextCheck) is refused with the line and the byte. Lines past the ninth
+// are checked but not kept.
 struct ListFile
 {
     GenericFields fields;
     bool marked = true; // first line "ID"
 };
+std::optional<ListFile> readListFile(QIODevice &device, QString *error);
 std::optional<ListFile> readListFile(const QByteArray &bytes, QString *error);
 
 // Slips of a CSV file: a header naming cc;importo;intestato_a;causale;eseguito_da;via;cap;
-// localita (any order), then one slip per row. UTF-8 with or without BOM, or Windows-1252 when
-// the bytes are not valid UTF-8; a file that is neither (UTF-8 text with foreign bytes, bytes
-// undefined in Windows-1252, control characters) is refused with the line of the first fault.
-// ';'-separated, double quotes allowed around a field.
+// localita (any order), then one slip per row; blank rows are skipped. The text follows the rule
+// of data::TextCheck (UTF-8 with or without BOM, or Windows-1252). ';'-separated, double quotes
+// allowed around a field. Errors name the line.
+//
+// The rows are read one at a time, so a batch of any size is checked and printed in memory that
+// does not grow with it.
+class CsvReader
+{
+public:
+    // utf8: the encoding that checkCsv() decided for the whole file.
+    CsvReader(QIODevice &device, bool utf8);
+    bool readHeader(QString *error);
+    // The next slip; false at the end (*error empty) or at a faulty row (*error says which).
+    bool next(GenericFields *slip, QString *error);
+
+private:
+    data::LineReader m_lines;
+    bool m_utf8;
+    QList<int> m_column;
+};
+
+struct CsvCheck
+{
+    bool utf8 = false;
+    qint64 rows = 0; // slips
+};
+// Checks the whole CSV without keeping its rows: first its text (stopping at the first fault
+// that no encoding excuses, so a binary file is refused at once), then the header and every row.
+// The device is read twice: when it cannot seek (a pipe), give `copy`, an open read-write file
+// that receives the lines and is read in its place.
+std::optional<CsvCheck> checkCsv(QIODevice &device, QString *error, QIODevice *copy = nullptr);
+
+// All the slips of CSV bytes at once (for small inputs and tests).
 std::optional<QList<GenericFields>> readCsv(const QByteArray &bytes, QString *error);
+
+// The most slips of one CSV run: the report counts its rows in an int.
+inline constexpr qint64 kMaxCsvSlips = 10'000'000;
 
 // The amount rule of the typed field: empty, or digits and one "," followed by exactly two
 // digits.

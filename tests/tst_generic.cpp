@@ -514,6 +514,16 @@ private slots:
             << QStringList{"123456789012", "1,5", QString(250, u'p'), "", "", "", "8201999", ""}
             << false;
         QTest::newRow("empty file") << QByteArray() << QStringList(8, QString()) << true;
+        // Valid UTF-8 is read as UTF-8 (no "Ã" or "â‚¬"), anything else as Windows-1252.
+        QTest::newRow("UTF-8")
+            << QByteArray("ID\r\n1\r\n2,00\r\nComune di Forl\xC3\xAC\r\nQuota 10 \xE2\x82\xAC\r\n")
+            << QStringList{"1", "2,00", "Comune di Forlì", "Quota 10 €", "", "", "", ""} << false;
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << QByteArray("\xEF\xBB\xBFID\r\n1\r\n2,00\r\nCitt\xC3\xA0\r\n")
+            << QStringList{"1", "2,00", "Città", "", "", "", "", ""} << false;
+        QTest::newRow("Windows-1252 euro and curly quotes")
+            << QByteArray("ID\r\n1\r\n2,00\r\n\x93Scuola\x94\r\nQuota 10 \x80\r\n")
+            << QStringList{"1", "2,00", "“Scuola”", "Quota 10 €", "", "", "", ""} << false;
         // A lone CR ends a line, as for the Windows programs that write these files too.
         QTest::newRow("lone CR ends a line")
             << QByteArray("ID\r1\r\n2,00\r3\r4\r\n5\r6\r7\r8\r")
@@ -536,6 +546,46 @@ private slots:
             QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
         QCOMPARE(fieldTexts(), texts);
         QCOMPARE(frm_menu->listFileName, path);
+    }
+
+    // A file that no field can hold is refused with its line and byte, as corvallo-pdf refuses
+    // it: the fields and the remembered name stay as they were.
+    void openRefusesWhatNoFieldCanHold_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("byte undefined in Windows-1252")
+            << QByteArray("ID\r\n1\r\n2,00\r\nScuola\x81\r\n") << "riga 4, byte 7" << "0x81";
+        QTest::newRow("escape sequence")
+            << QByteArray("ID\r\n1\r\n2,00\r\n\x1B[31mScuola\r\n") << "riga 4, byte 1" << "U+001B";
+        QTest::newRow("C1 control character in UTF-8")
+            << QByteArray("ID\r\n1\r\n\xC2\x9B" "2,00\r\n") << "riga 3, byte 1" << "U+009B";
+        QTest::newRow("NUL byte")
+            << QByteArray("ID\r\n1\0\r\n", 8) << "riga 2, byte 2" << "0x00";
+        QTest::newRow("UTF-8 with a Windows-1252 byte")
+            << QByteArray("ID\r\n1\r\n2,00\r\nCitt\xC3\xA0\r\nPerch\xE8\r\n") << "riga 5, byte 6" << "0xE8";
+        QTest::newRow("no line end: not a text file")
+            << QByteArray("ID\r\n") + QByteArray(20000, 'x') << "riga 2" << "8192";
+    }
+    void openRefusesWhatNoFieldCanHold()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, where);
+        QFETCH(QString, what);
+        QVERIFY(QDir().mkpath(folder()));
+        const QString path = folder() + QStringLiteral("/elenco.txt");
+        QVERIFY(writeAll(path, bytes));
+        const QStringList filled = {"1", "2,00", "3", "4", "5", "6", "7", "8"};
+        setFieldTexts(filled);
+        m_prompter->queueFileName(path);
+        QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
+        QCOMPARE(m_prompter->boxes().size(), 1);
+        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+        const QString text = m_prompter->texts().at(0);
+        QVERIFY2(text.contains(path) && text.contains(where) && text.contains(what), qPrintable(text));
+        QCOMPARE(fieldTexts(), filled);
+        QCOMPARE(frm_menu->listFileName, QString());
     }
 
     void cancelledOrFailedFileOperationsChangeNothing()

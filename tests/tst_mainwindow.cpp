@@ -2242,8 +2242,43 @@ private slots:
         QCOMPARE(Installation::items(box).size(), 2);
 
         // What the next start reads.
-        QCOMPARE(core::loadReasons(m_install.paths().reasonsFile()),
+        QCOMPARE(core::loadReasons(m_install.paths().reasonsFile()).items,
                  QStringList({"Gita a Caserta è bella", "Quota assicurazione è annuale"}));
+    }
+
+    // A reasons file far past what an office saves by hand: the first reasons are offered, the
+    // user is told, and the file is never written from the part that was read.
+    void oversizedReasonsFileIsOfferedInPartAndLeftAlone()
+    {
+        Install install;
+        QByteArray reasons;
+        for (int i = 1; i <= core::kMaxReasons + 5; ++i)
+            reasons += "Causale " + QByteArray::number(i) + "\r\n";
+        install.reasons = reasons;
+        START(install);
+        QCOMPARE(m_prompter->texts().size(), 1);
+        QVERIFY2(m_prompter->texts().first().contains(QStringLiteral("troppo grande"))
+                     && m_prompter->texts().first().contains(QStringLiteral("10.000")),
+                 qPrintable(m_prompter->texts().first()));
+        QVERIFY(m_install.clickList(3));
+        frm_menu->rdb_cumsi->click();
+        QComboBox *box = frm_menu->edt_caus_cum;
+        QCOMPARE(box->count(), core::kMaxReasons);
+        QCOMPARE(box->itemText(0), QStringLiteral("Causale 1"));
+        QCOMPARE(box->itemText(core::kMaxReasons - 1), QStringLiteral("Causale 10000"));
+
+        // Saving or deleting is refused with a word, and the file stays as it was.
+        m_prompter->clear();
+        box->lineEdit()->clear();
+        box->lineEdit()->insert(QStringLiteral("Nuova causale"));
+        frm_menu->sbt_agg->click();
+        box->setCurrentIndex(0);
+        frm_menu->sbt_delcaus->click();
+        QCOMPARE(m_prompter->texts().size(), 2);
+        for (const QString &text : m_prompter->texts())
+            QVERIFY2(text.startsWith(QStringLiteral("Causali non salvate")), qPrintable(text));
+        QCOMPARE(readAll(m_install.paths().reasonsFile()), reasons);
+        QCOMPARE(box->count(), core::kMaxReasons);
     }
 
     void deductionSwitchedOffSubtractsNothing()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -21,8 +22,9 @@ struct Outcome
 };
 
 // childSetup runs in the child between fork and exec (limits, signals).
+// input: given to the tool on its standard input, a pipe.
 Outcome runTool(const QStringList &args, const std::function<void()> &childSetup = {},
-                bool withRuntimeDir = true)
+                bool withRuntimeDir = true, const std::optional<QByteArray> &input = {})
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,6 +35,11 @@ Outcome runTool(const QStringList &args, const std::function<void()> &childSetup
     if (childSetup)
         tool.setChildProcessModifier(childSetup);
     tool.start(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo-pdf"), args);
+    if (input) {
+        tool.waitForStarted();
+        tool.write(*input);
+        tool.closeWriteChannel();
+    }
     tool.waitForFinished(120000);
     Outcome o;
     o.status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
@@ -100,6 +107,16 @@ private slots:
         QVERIFY(writeFile(path(QStringLiteral("c1control.csv")),
                           kHeader + "1000;1,00;S;Q\xC2\x85;B;V;47121;R\r\n"));
         // Valid UTF-8 whose letters hold bytes that Windows-1252 leaves undefined (Á is C3 81).
+        QVERIFY(writeFile(path(QStringLiteral("gita-utf8.txt")),
+                          "ID\r\n12345678\r\n15,00\r\nIstituto Comprensivo\r\nQuota 10 \xE2\x82\xAC\r\n"
+                          "Rossi Mario\r\nVia Roma 1\r\n47121\r\nForl\xC3\xAC\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("undefined.txt")), "ID\r\n1000\r\n2,50\r\nScuola\x81\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("escape.txt")),
+                          "ID\r\n1000\r\n2,50\r\n\x1B[2J\x1B]0;titolo\x07Scuola\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("mixed.txt")),
+                          "ID\r\n1000\r\n2,50\r\nCitt\xC3\xA0\r\nPerch\xE8\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("nul.txt")), QByteArray("ID\r\n1000\0\r\n", 11)));
+        QVERIFY(writeFile(path(QStringLiteral("oneline.csv")), QByteArray(100000, ';')));
         QVERIFY(writeFile(path(QStringLiteral("utf8-c381.csv")),
                           kHeader + "1000;1,00;Scuola Forl\xC3\xAC;Quota;\xC3\x81lvaro;Via;47121;Forl\xC3\xAC\n"));
     }
@@ -134,10 +151,20 @@ private slots:
         QTest::newRow("CSV amount too large for the boxes names its line") << QStringList{"--layout", "boll2", "--csv", "toolarge.csv", "-o", out} << "line 3: the amount \"3000000000,00\" does not fit";
         QTest::newRow("CSV amount of twenty digits names its line") << QStringList{"--layout", "boll2", "--csv", "twentydigits.csv", "-o", out} << "line 2: the amount";
         QTest::newRow("list file amount too large") << QStringList{"--layout", "bollA4", "--slip", "toolarge.txt", "-o", out} << "line 3: the amount \"123456789012,34\" does not fit";
-        QTest::newRow("UTF-8 with a Windows-1252 byte") << QStringList{"--layout", "boll2", "--csv", "mixed.csv", "-o", out} << "line 3: byte 0xE8";
-        QTest::newRow("byte undefined in Windows-1252") << QStringList{"--layout", "boll2", "--csv", "undefined.csv", "-o", out} << "line 2: byte 0x81";
-        QTest::newRow("control character") << QStringList{"--layout", "boll2", "--csv", "control.csv", "-o", out} << "line 3: control character U+0007";
-        QTest::newRow("UTF-8 control character") << QStringList{"--layout", "boll2", "--csv", "c1control.csv", "-o", out} << "line 2: control character U+0085";
+        QTest::newRow("UTF-8 with a Windows-1252 byte") << QStringList{"--layout", "boll2", "--csv", "mixed.csv", "-o", out} << "line 3, byte 18: 0xE8 is not UTF-8";
+        QTest::newRow("byte undefined in Windows-1252") << QStringList{"--layout", "boll2", "--csv", "undefined.csv", "-o", out} << "line 2, byte 14: 0x81 is neither UTF-8 nor";
+        QTest::newRow("control character") << QStringList{"--layout", "boll2", "--csv", "control.csv", "-o", out} << "line 3, byte 14: control character U+0007";
+        QTest::newRow("UTF-8 control character") << QStringList{"--layout", "boll2", "--csv", "c1control.csv", "-o", out} << "line 2, byte 14: control character U+0085";
+        QTest::newRow("list file: byte undefined in Windows-1252") << QStringList{"--layout", "boll2", "--slip", "undefined.txt", "-o", out} << "line 4, byte 7: 0x81";
+        QTest::newRow("list file: escape sequence") << QStringList{"--layout", "boll2", "--slip", "escape.txt", "-o", out} << "line 4, byte 1: control character U+001B";
+        QTest::newRow("list file: UTF-8 with a Windows-1252 byte") << QStringList{"--layout", "boll2", "--slip", "mixed.txt", "-o", out} << "line 5, byte 6: 0xE8";
+        QTest::newRow("list file: NUL byte") << QStringList{"--layout", "boll2", "--slip", "nul.txt", "-o", out} << "line 2, byte 5: NUL byte";
+        // Input that cannot be a slip file is refused at once, however long it would run.
+        QTest::newRow("CSV of /dev/zero") << QStringList{"--layout", "boll2", "--csv", "/dev/zero", "-o", out} << "/dev/zero: line 1, byte 1: NUL byte";
+        QTest::newRow("list file of /dev/zero") << QStringList{"--layout", "boll2", "--slip", "/dev/zero", "-o", out} << "/dev/zero: line 1, byte 1: NUL byte";
+        QTest::newRow("list file of /dev/urandom") << QStringList{"--layout", "boll2", "--slip", "/dev/urandom", "-o", out} << "/dev/urandom: line 1, byte ";
+        QTest::newRow("CSV of /dev/urandom") << QStringList{"--layout", "boll2", "--csv", "/dev/urandom", "-o", out} << "/dev/urandom: line 1, byte ";
+        QTest::newRow("no line end within the limit") << QStringList{"--layout", "boll2", "--csv", "oneline.csv", "-o", out} << "line 1: no line end within the first 8192 bytes";
         QTest::newRow("calibration: unknown paper") << QStringList{"--layout", "boll2", "--calibration", "--paper", "glossy", "-o", out} << "--paper";
         QTest::newRow("calibration: margin not a number") << QStringList{"--layout", "boll3", "--calibration", "--left", "2mm", "-o", out} << "2mm";
         QTest::newRow("calibration with an input file") << QStringList{"--layout", "boll2", "--calibration", "--csv", "three.csv", "-o", out} << "--calibration";
@@ -149,6 +176,8 @@ private slots:
         QFETCH(QString, message);
         QString output;
         for (QString &arg : args) {
+            if (arg.startsWith(QLatin1String("/dev/")))
+                continue;
             if (arg.endsWith(QLatin1String(".csv")) || arg.endsWith(QLatin1String(".txt"))
                 || arg == QLatin1String("OUT") || arg.contains(QLatin1Char('/')))
                 arg = path(arg == QLatin1String("OUT") ? QStringLiteral("out-%1.pdf").arg(QTest::currentDataTag()) : arg);
@@ -248,24 +277,51 @@ private slots:
         QCOMPARE(order, QStringList({"dieci/00", "venti/00", "trenta/00"}));
     }
 
-    void csvEncodings_data()
+    // CSV and list files alike: valid UTF-8 is read as UTF-8, anything else as Windows-1252.
+    void encodings_data()
     {
+        QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("file");
-        QTest::newRow("Windows-1252") << "cp1252.csv";
-        QTest::newRow("UTF-8 with BOM and LF") << "bom.csv";
-        QTest::newRow("UTF-8 whose letters hold bytes Windows-1252 lacks") << "utf8-c381.csv";
+        QTest::addColumn<QString>("words");
+        QTest::newRow("CSV in Windows-1252") << "--csv" << "cp1252.csv" << "uno/00";
+        QTest::newRow("CSV in UTF-8 with BOM and LF") << "--csv" << "bom.csv" << "uno/00";
+        QTest::newRow("CSV in UTF-8 whose letters hold bytes Windows-1252 lacks") << "--csv" << "utf8-c381.csv" << "uno/00";
+        QTest::newRow("list file in Windows-1252") << "--slip" << "gita.txt" << "quindici/00";
+        QTest::newRow("list file in UTF-8") << "--slip" << "gita-utf8.txt" << "quindici/00";
     }
-    void csvEncodings()
+    void encodings()
     {
+        QFETCH(QString, option);
         QFETCH(QString, file);
+        QFETCH(QString, words);
         const QString out = path(file + QStringLiteral(".pdf"));
-        const Outcome result = runTool({QStringLiteral("--layout"), QStringLiteral("bollA4"), QStringLiteral("--csv"),
+        const Outcome result = runTool({QStringLiteral("--layout"), QStringLiteral("bollA4"), option,
                                         path(file), QStringLiteral("-o"), out});
         QCOMPARE(result.status, 0);
         const QList<PdfPage> printed = readPdfWords(out);
         QCOMPARE(printed.size(), 1);
-        QVERIFY2(printed.first().texts().contains(QStringLiteral("Forlì")), qPrintable(printed.first().texts().join(' ')));
-        QVERIFY(printed.first().texts().contains(QStringLiteral("uno/00")));
+        const QStringList texts = printed.first().texts();
+        QVERIFY2(texts.contains(QStringLiteral("Forlì")), qPrintable(texts.join(' ')));
+        QVERIFY(texts.contains(words));
+        if (file == QLatin1String("gita-utf8.txt")) // its reason ends in a euro sign
+            QVERIFY2(texts.contains(QStringLiteral("€")), qPrintable(texts.join(' ')));
+        for (const QString &text : texts)
+            QVERIFY2(!text.contains(u'Ã') && !text.contains(QStringLiteral("â‚")), qPrintable(text));
+    }
+
+    // A CSV from a pipe is read once, kept aside and printed as from a file.
+    void csvFromAPipe()
+    {
+        QFile csv(path(QStringLiteral("three.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString out = path(QStringLiteral("pipe.pdf"));
+        const Outcome result = runTool({QStringLiteral("--layout"), QStringLiteral("boll2"), QStringLiteral("--csv"),
+                                        QStringLiteral("/dev/stdin"), QStringLiteral("-o"), out},
+                                       {}, true, csv.readAll());
+        QCOMPARE(result.status, 0);
+        const QList<PdfPage> printed = readPdfWords(out);
+        QCOMPARE(printed.size(), 3);
+        QCOMPARE(printed.at(2).find(QStringLiteral("trenta/00")).size(), 2);
     }
 
     // The output may not destroy the input (under its own name, a symbolic or a hard link) nor
@@ -309,26 +365,64 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot).size(), 5);
     }
 
-    // A disk that fills up while the PDF is written: status 2 and the former file untouched.
-    void fullDiskIsAnError()
+    // A write that fails (a full disk, a file size limit) is told with the system's reason,
+    // status 2, and the former file stays as it was, with nothing left beside it.
+    void failedWriteIsTold_data()
     {
-        const QString out = path(QStringLiteral("full.pdf"));
+        QTest::addColumn<QString>("where");   // "limit": a file size limit; "full": a full disk
+        QTest::addColumn<bool>("ignoreSignal"); // the file size signal ignored by the caller
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file size limit, its signal ignored") << "limit" << true << "File too large";
+        QTest::newRow("file size limit, its signal as the system leaves it") << "limit" << false << "File too large";
+        QTest::newRow("full disk") << "full" << false << "No space left on device";
+    }
+    void failedWriteIsTold()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, ignoreSignal);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        bool mounted = false;
+        const QByteArray mountPoint = QFile::encodeName(dir.path());
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                ::umount(mountPoint.constData());
+        });
+        if (where == QLatin1String("full")) {
+            // A small disk of its own: only root may make one.
+            if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+                QSKIP("a full disk is made with a small tmpfs, which needs root");
+            mounted = true;
+        }
+        const QString out = dir.filePath(QStringLiteral("full.pdf"));
         QVERIFY(writeFile(out, "former"));
-        const Outcome result = runTool({QStringLiteral("--layout"), QStringLiteral("bollA4"), QStringLiteral("--slip"),
-                                        path(QStringLiteral("gita.txt")), QStringLiteral("-o"), out},
-                                       [] {
-                                           std::signal(SIGXFSZ, SIG_IGN);
-                                           rlimit limit{};
-                                           getrlimit(RLIMIT_FSIZE, &limit);
-                                           limit.rlim_cur = 16 * 1024;
-                                           setrlimit(RLIMIT_FSIZE, &limit);
+        // A thousand slips: far more than the limit or the disk holds.
+        QByteArray rows = kHeader;
+        for (int i = 0; i < 1000; ++i)
+            rows += QByteArray::number(10000000 + i) + ";10,00;Scuola;Gita;Alunno " + QByteArray::number(i) + ";Via;47121;Forl\xEC\r\n";
+        const QString csv = path(QStringLiteral("thousand.csv"));
+        QVERIFY(writeFile(csv, rows));
+        const Outcome result = runTool({QStringLiteral("--layout"), QStringLiteral("boll2"), QStringLiteral("--csv"),
+                                        csv, QStringLiteral("-o"), out},
+                                       [where, ignoreSignal] {
+                                           if (ignoreSignal)
+                                               std::signal(SIGXFSZ, SIG_IGN);
+                                           if (where == QLatin1String("limit")) {
+                                               rlimit limit{};
+                                               getrlimit(RLIMIT_FSIZE, &limit);
+                                               limit.rlim_cur = 16 * 1024;
+                                               setrlimit(RLIMIT_FSIZE, &limit);
+                                           }
                                        });
         QCOMPARE(result.status, 2);
-        QVERIFY2(result.err.contains(out), qPrintable(result.err));
+        QVERIFY2(result.err.startsWith(QStringLiteral("corvallo-pdf: %1: ").arg(out)), qPrintable(result.err));
+        QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+        QVERIFY2(!result.err.contains(QStringLiteral("Unknown error")), qPrintable(result.err));
         QFile kept(out);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("former"));
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.pdf*")}, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     // The calibration sheet: rulers from the sheet's corner, labels centred on their ticks, and

@@ -131,6 +131,8 @@ private slots:
     void readFontSize();
     void reasons_data();
     void reasons();
+    void reasonsPastTheLimits_data();
+    void reasonsPastTheLimits();
     void writeIntoMissingFolderFails_data();
     void writeIntoMissingFolderFails();
     void refusedWriteKeepsOldFile_data();
@@ -577,6 +579,50 @@ void TestPrefFiles::reasons_data()
         << QByteArray("Uscita didattica\r\nQuota per\xF2 5 \x80\r\n");
 }
 
+// A reasons file is read whole up to its limits; past them its first whole lines are offered
+// and the file is said not to be whole.
+void TestPrefFiles::reasonsPastTheLimits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("whole");
+
+    const auto lines = [](int n, const QByteArray &end) {
+        QByteArray bytes;
+        for (int i = 1; i <= n; ++i)
+            bytes += "Causale " + QByteArray::number(i) + end;
+        return bytes;
+    };
+    QTest::newRow("10,000 lines: whole") << lines(10000, "\r\n") << 10000 << "Causale 10000" << true;
+    QTest::newRow("10,001 lines: the first 10,000")
+        << lines(10001, "\r\n") << 10000 << "Causale 10000" << false;
+    QTest::newRow("two million lines: the first 10,000")
+        << lines(2000000, "\n") << 10000 << "Causale 10000" << false;
+    // Lines of 1,000 letters: the megabyte ends inside line 1,048, which is left out whole.
+    const QByteArray long1000 = QByteArray(998, 'x') + "\r\n";
+    QTest::newRow("past a megabyte in few lines: whole lines only")
+        << long1000.repeated(2000) << 1048 << QString(998, u'x') << false;
+    QTest::newRow("exactly a megabyte: whole")
+        << QByteArray(1024 * 1024 - 2, 'y') + "\r\n" << 1 << QString(1024 * 1024 - 2, u'y') << true;
+}
+
+void TestPrefFiles::reasonsPastTheLimits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(QString, last);
+    QFETCH(bool, whole);
+    DataRoot root;
+    putBytes(root.reasons(), bytes);
+    const core::Reasons reasons = core::loadReasons(root.reasons());
+    QCOMPARE(reasons.whole, whole);
+    QCOMPARE(reasons.items.size(), count);
+    QCOMPARE(reasons.items.last(), last);
+    // Read, never rewritten.
+    QCOMPARE(bytesOf(root.reasons()), bytes);
+}
+
 void TestPrefFiles::reasons()
 {
     QFETCH(QStringList, reasons);
@@ -588,7 +634,7 @@ void TestPrefFiles::reasons()
     QVERIFY2(core::saveReasons(root.reasons(), reasons, &error), qPrintable(error));
     QVERIFY(QFile::exists(root.reasons()));
     QCOMPARE(bytesOf(root.reasons()), expected);
-    QCOMPARE(core::loadReasons(root.reasons()), reasons);
+    QCOMPARE(core::loadReasons(root.reasons()).items, reasons);
 }
 
 void TestPrefFiles::writeIntoMissingFolderFails_data()
