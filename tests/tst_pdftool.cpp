@@ -162,8 +162,9 @@ private slots:
         // Input that cannot be a slip file is refused at once, however long it would run.
         QTest::newRow("CSV of /dev/zero") << QStringList{"--layout", "boll2", "--csv", "/dev/zero", "-o", out} << "/dev/zero: line 1, byte 1: NUL byte";
         QTest::newRow("list file of /dev/zero") << QStringList{"--layout", "boll2", "--slip", "/dev/zero", "-o", out} << "/dev/zero: line 1, byte 1: NUL byte";
-        QTest::newRow("list file of /dev/urandom") << QStringList{"--layout", "boll2", "--slip", "/dev/urandom", "-o", out} << "/dev/urandom: line 1, byte ";
-        QTest::newRow("CSV of /dev/urandom") << QStringList{"--layout", "boll2", "--csv", "/dev/urandom", "-o", out} << "/dev/urandom: line 1, byte ";
+        // Random bytes may open with a line end or two: the fault is told on one of the first lines.
+        QTest::newRow("list file of /dev/urandom") << QStringList{"--layout", "boll2", "--slip", "/dev/urandom", "-o", out} << "/dev/urandom: line ";
+        QTest::newRow("CSV of /dev/urandom") << QStringList{"--layout", "boll2", "--csv", "/dev/urandom", "-o", out} << "/dev/urandom: line ";
         QTest::newRow("no line end within the limit") << QStringList{"--layout", "boll2", "--csv", "oneline.csv", "-o", out} << "line 1: no line end within the first 8192 bytes";
         QTest::newRow("calibration: unknown paper") << QStringList{"--layout", "boll2", "--calibration", "--paper", "glossy", "-o", out} << "--paper";
         QTest::newRow("calibration: margin not a number") << QStringList{"--layout", "boll3", "--calibration", "--left", "2mm", "-o", out} << "2mm";
