@@ -14,6 +14,10 @@
 #include "tests/support/services.h"
 
 #include <QComboBox>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -23,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +67,105 @@ QString stored(const QString &target, const char *column)
     connection.close();
     return value;
 }
+
+// A Firebird server of the test's own, on a free port, with its configuration, lock folder and
+// security database in a temporary folder: it can be stopped and started again without
+// disturbing the server that the other tests share.
+class OwnFirebirdServer
+{
+public:
+    static constexpr auto kProgram = "/usr/sbin/firebird";
+
+    // Empty when it runs; otherwise why not.
+    QString prepare()
+    {
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        const QString root = m_dir.filePath(QStringLiteral("root"));
+        const QString installed = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+        QProcess copy;
+        copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), installed + QStringLiteral("/."), root});
+        if (!copy.waitForFinished() || copy.exitCode() != 0)
+            return QStringLiteral("cannot copy %1").arg(installed);
+        for (const char *conf : {"firebird.conf", "databases.conf", "plugins.conf", "fbtrace.conf"})
+            QFile::remove(root + QLatin1Char('/') + QLatin1String(conf));
+        const QString security = m_dir.filePath(QStringLiteral("security3.fdb"));
+        if (!QFile::copy(QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb"), security))
+            return QStringLiteral("cannot copy the security database");
+        for (const char *conf : {"plugins.conf", "fbtrace.conf"}) {
+            if (!QFile::copy(QStringLiteral("/etc/firebird/3.0/") + QLatin1String(conf),
+                             root + QLatin1Char('/') + QLatin1String(conf)))
+                return QStringLiteral("cannot copy %1").arg(QLatin1String(conf));
+        }
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return QStringLiteral("no free port");
+        m_port = probe.serverPort();
+        probe.close();
+        if (!writeAll(root + QStringLiteral("/firebird.conf"),
+                      QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = localhost\n"
+                                     "SecurityDatabase = %2\nUdfAccess = None\n")
+                          .arg(m_port)
+                          .arg(security)
+                          .toUtf8())
+            || !writeAll(root + QStringLiteral("/databases.conf"),
+                         QStringLiteral("security.db = %1\n{\n\tRemoteAccess = false\n}\n")
+                             .arg(security)
+                             .toUtf8()))
+            return QStringLiteral("cannot write the configuration");
+        QDir().mkpath(m_dir.filePath(QStringLiteral("lock")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+        return start();
+    }
+
+    QString start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD"), m_dir.filePath(QStringLiteral("root")));
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), m_dir.filePath(QStringLiteral("lock")));
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(QLatin1String(kProgram), {});
+        if (!m_server.waitForStarted())
+            return m_server.errorString();
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            if (socket.waitForConnected(100))
+                return {};
+            QThread::msleep(100);
+        }
+        return QStringLiteral("the server does not listen: ") + QString::fromLocal8Bit(m_server.readAll());
+    }
+
+    // Stops the server as a shutdown of its computer does, or, when it lingers, as a crash.
+    bool stop()
+    {
+        m_server.terminate();
+        if (m_server.waitForFinished(5000))
+            return true;
+        m_server.kill();
+        return m_server.waitForFinished(5000);
+    }
+
+    ~OwnFirebirdServer()
+    {
+        if (m_server.state() != QProcess::NotRunning && !stop())
+            m_server.kill();
+    }
+
+    // The connection string of a database in its folder.
+    QString target(const QString &file) const
+    {
+        return QStringLiteral("localhost/%1:%2").arg(m_port).arg(m_dir.filePath(QStringLiteral("data/") + file));
+    }
+    QString host() const { return QStringLiteral("localhost/%1").arg(m_port); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -339,6 +444,46 @@ private slots:
         save = a.save(a.edited({{"tel", "0543 666666"}}));
         QVERIFY2(save.outcome == Outcome::Saved, qPrintable(save.error));
         QCOMPARE(stored(target, "tel"), QStringLiteral("0543 666666"));
+    }
+
+    // The real thing: the server stops and starts again while the program runs. The next save
+    // attaches again by itself; a save while it is down tells the user which server cannot be
+    // reached, and the one after its return goes through.
+    void serverRestartIsSurvived()
+    {
+        if (!QFileInfo::exists(QLatin1String(OwnFirebirdServer::kProgram)) || ::geteuid() != 0)
+            QSKIP("a Firebird server of the test's own needs /usr/sbin/firebird and root");
+        OwnFirebirdServer server;
+        const QString prepared = server.prepare();
+        QVERIFY2(prepared.isEmpty(), qPrintable(prepared));
+        const QString target = server.target(QStringLiteral("restart.fdb"));
+        const QString created = createLocalDatabase(target, kRecord);
+        QVERIFY2(created.isEmpty(), qPrintable(created));
+        Workstation a;
+        QVERIFY2(a.start(target), qPrintable(a.dm.db.lastError()));
+
+        QVERIFY(server.stop());
+        const QString started = server.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        core::EnteSave save = a.save(a.edited({{"tel", "0543 555555"}}));
+        QVERIFY2(save.outcome == Outcome::Saved, qPrintable(save.error));
+        QCOMPARE(stored(target, "tel"), QStringLiteral("0543 555555"));
+
+        QVERIFY(server.stop());
+        save = a.save(a.edited({{"tel", "0543 666666"}}));
+        QCOMPARE(save.outcome, Outcome::Failed);
+        const QString expected = QStringLiteral("Il server del database \"%1\" non è raggiungibile: "
+                                                "verificare che il server Firebird sia acceso")
+                                     .arg(server.host());
+        QVERIFY2(save.error.startsWith(expected), qPrintable(save.error));
+        QVERIFY2(server.start().isEmpty(), "the server did not start again");
+        core::EnteRecord read;
+        QVERIFY2(core::readEnte(a.dm, &read), qPrintable(a.dm.t_ente.lastError()));
+        QCOMPARE(read[col("tel")], std::optional<QString>(QStringLiteral("0543 555555")));
+        save = a.save(a.edited({{"tel", "0543 666666"}}));
+        QVERIFY2(save.outcome == Outcome::Saved, qPrintable(save.error));
+        QCOMPARE(stored(target, "tel"), QStringLiteral("0543 666666"));
+        a.dm.db.close();
     }
 
     // The window of workstation A, by its button: a change of B survives A's saves and shows
