@@ -253,7 +253,6 @@ bool Connection::runTransaction(const Work &work, Transaction *transaction)
     bool retried = false;
     for (;;) {
         m_lastError.clear();
-        m_lastFailure = Failure::None;
         QString error;
         bool ok = false;
         bool committing = false;
@@ -261,7 +260,6 @@ bool Connection::runTransaction(const Work &work, Transaction *transaction)
         if (!isOpen() && m_wanted && m_firebird && !reattached) {
             reattached = true;
             if (!reopen()) {
-                m_lastFailure = Failure::Lost;
                 m_lastError = lostText();
                 return false;
             }
@@ -289,7 +287,6 @@ bool Connection::runTransaction(const Work &work, Transaction *transaction)
             reattached = true;
             if (reopen())
                 continue;
-            m_lastFailure = Failure::Lost;
             m_lastError = lostText();
             return false;
         }
@@ -298,14 +295,12 @@ bool Connection::runTransaction(const Work &work, Transaction *transaction)
                 retried = true;
                 continue;
             }
-            m_lastFailure = Failure::Conflict;
             m_lastError = QStringLiteral(
                 "Un'altra postazione sta salvando gli stessi dati in questo momento e il "
                 "salvataggio non è riuscito. Riprovare tra qualche istante. (%1)")
                               .arg(error);
             return false;
         }
-        m_lastFailure = Failure::Statement;
         m_lastError = error;
         return false;
     }

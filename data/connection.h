@@ -82,18 +82,15 @@ public:
     // transaction of its own: start, execute, commit; rolls back when any step fails.
     bool execInTransaction(const QString &statement, const QVariantList &values = {});
 
-    // Why the last runTransaction() failed.
-    enum class Failure { None, Statement, Conflict, Lost };
     // Runs a unit of work in one transaction (the given one, else one of its own): start, work,
     // commit; rolls back when a step fails. The work returns false with its text in *error.
     // On the local database a link found dead is opened again once and the work runs again
-    // (Failure::Lost with lostText() when that fails), and a lock conflict with another
-    // attachment (an update of the same row in the same moment) is tried once more
-    // (Failure::Conflict with an explanation when it persists). Only a failure before the
-    // commit is repeated, so the work must decide from what it reads whether to write.
+    // (lostText() when that fails), and a lock conflict with another attachment (an update of
+    // the same row in the same moment) is tried once more (explained when it persists). Only a
+    // failure before the commit is repeated, so the work must decide from what it reads whether
+    // to write.
     using Work = std::function<bool(QSqlDatabase &db, QString *error)>;
     bool runTransaction(const Work &work, Transaction *transaction = nullptr);
-    Failure lastFailure() const { return m_lastFailure; }
     // True for a Firebird error of two attachments updating one row at once.
     static bool isLockConflict(const QString &errorText);
 
@@ -107,7 +104,6 @@ private:
     QString m_dataSource;
     QString m_description;
     QString m_lastError;
-    Failure m_lastFailure = Failure::None;
     bool m_readOnly = false;
     bool m_firebird = false;
     bool m_wanted = false;
