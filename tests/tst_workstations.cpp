@@ -529,6 +529,8 @@ private slots:
             QCOMPARE(frm_menu->edt_tel_ente->text(), QStringLiteral("0543 999999"));
         }
         QCOMPARE(prompter.texts(), QStringList(2, QStringLiteral("Indicare date e modalita di pagamento!")));
+        // The interface that this workstation does not offer (no folders) is still its text.
+        QCOMPARE(stored(target, "interfaccia"), QStringLiteral("Sissi/Axios"));
         prompter.clear();
 
         // Both change the fax; A has changed the site too, B the e-mail.
