@@ -220,7 +220,7 @@ bool Tfrm_avvio::prepareStart()
     }
 
     // 3. Connection file.
-    QString connection;
+    core::ConnectionFile connection;
     QString error;
     if (!core::readConnectionFile(paths, &connection, &error)) {
         core::showError(this, error);
@@ -231,7 +231,7 @@ bool Tfrm_avvio::prepareStart()
     bool connected = false;
     {
         core::BusyCursor busy;
-        connected = dm->db.openFirebird(connection);
+        connected = dm->db.openFirebird(connection.line, connection.user, connection.password);
     }
     if (!connected) {
         core::showError(this, QStringLiteral("Connessione al database fallita!"));
@@ -258,6 +258,7 @@ bool Tfrm_avvio::prepareStart()
         if (record[i])
             frm_menu->setFieldText(QLatin1String(columns[i].field), *record[i]);
     }
+    frm_menu->enteLetto = record;
     return true;
 }
 

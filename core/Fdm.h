@@ -20,7 +20,7 @@ public:
     data::Transaction tr;       // transaction of t_ente
     data::Dataset t_ente;       // "select * from ente"
     data::Transaction tr_query; // own transaction of query
-    data::Statement query;      // runs the UPDATE of ente
+    data::Statement query;      // statement object of db; the save of ente runs in tr_query
 
     // Accounting products through ODBC.
     data::Connection db_sissi;    // SISSI, else AXIOS

@@ -513,6 +513,91 @@ void Tfrm_menu::FormShow()
         bbt_filtriClick();
 }
 
+namespace {
+
+// The interface is chosen on each workstation by picking it, which connects: a value stored by
+// another workstation is never put into the list box behind the user's back.
+bool isInterfaceColumn(int column)
+{
+    return QLatin1String(core::enteColumns()[column].field) == QLatin1String("cmb_connect");
+}
+
+} // namespace
+
+bool Tfrm_menu::saveInstitutionRecord()
+{
+    const auto &columns = core::enteColumns();
+    core::EnteRecord values;
+    for (int i = 0; i < core::kEnteColumnCount; ++i)
+        values[i] = fieldText(QLatin1String(columns[i].field));
+
+    // The stored record replaces what the window read: kept = columns whose field keeps its own
+    // text (changed here, not conflicting, when nothing was saved).
+    const auto showStored = [&](const core::EnteSave &save, const QList<int> &kept) {
+        for (int i = 0; i < core::kEnteColumnCount; ++i) {
+            const bool mine = save.written.contains(i);
+            if (isInterfaceColumn(i) && !mine && !save.conflicts.contains(i))
+                continue;
+            enteLetto[i] = save.stored[i];
+            if (kept.contains(i))
+                continue;
+            const QString stored = core::enteText(save.stored[i]);
+            if (fieldText(QLatin1String(columns[i].field)) != stored)
+                setFieldText(QLatin1String(columns[i].field), stored);
+        }
+    };
+    // What this window changed that does not clash with the other workstation.
+    const auto ownChanges = [&](const core::EnteSave &save) {
+        QList<int> kept;
+        for (int i = 0; i < core::kEnteColumnCount; ++i) {
+            if (core::enteText(values[i]) != core::enteText(enteLetto[i])
+                && !save.conflicts.contains(i))
+                kept << i;
+        }
+        return kept;
+    };
+
+    core::EnteSave save;
+    {
+        core::BusyCursor busy;
+        save = core::saveEnte(*dm, enteLetto, values);
+    }
+    if (save.outcome == core::EnteSave::Outcome::Conflict) {
+        if (!core::confirm(this, core::enteConflictQuestion(save, values))) {
+            showStored(save, ownChanges(save));
+            return false;
+        }
+        // This window's changes go over the stored record; what only the other workstation
+        // changed stays as it stored it.
+        const core::EnteSave first = save;
+        core::EnteRecord overwrite = values;
+        for (int i = 0; i < core::kEnteColumnCount; ++i) {
+            if (core::enteText(values[i]) == core::enteText(enteLetto[i]))
+                overwrite[i] = first.stored[i];
+        }
+        {
+            core::BusyCursor busy;
+            save = core::saveEnte(*dm, first.stored, overwrite);
+        }
+        if (save.outcome == core::EnteSave::Outcome::Conflict) {
+            core::showWarning(
+                this, QStringLiteral("I dati dell'ente sono stati modificati di nuovo da un'altra "
+                                     "postazione: nulla è stato salvato. La finestra mostra ora i "
+                                     "valori memorizzati; ripetere le modifiche e salvare."));
+            showStored(save, ownChanges(save));
+            return false;
+        }
+    }
+    if (save.outcome == core::EnteSave::Outcome::Failed) {
+        core::showError(this, save.error);
+        return false;
+    }
+    // A table without its row keeps what the window shows.
+    if (save.hasRow)
+        showStored(save, {});
+    return true;
+}
+
 void Tfrm_menu::applyPreferences()
 {
     memo_filtri = core::readLines(preferencesPath());
@@ -556,15 +641,9 @@ bool Tfrm_menu::bbt_filtriClick()
     }
 
     // 3. The institution record.
-    core::EnteRecord record;
-    const auto &columns = core::enteColumns();
-    for (int i = 0; i < core::kEnteColumnCount; ++i)
-        record[i] = fieldText(QLatin1String(columns[i].field));
-    QString error;
-    if (!core::saveEnte(*dm, record, &error)) {
-        core::showError(this, error);
+    if (!saveInstitutionRecord())
         return false;
-    }
+    QString error;
 
     // 4-5. The period and the payment mode.
     const QString fromText = mke_dadata->displayText();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ente.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QStringList>
@@ -201,8 +203,17 @@ public:
     core::RowTicks *aluModel;
     orders::OrdersModel *opModel;
 
+    // The institution record as this window last read or saved it, set by the start-up action:
+    // a save writes only the fields changed since, and only while another workstation has not
+    // changed them meanwhile.
+    core::EnteRecord enteLetto;
+
     // --- Frame and base settings (core/Fmenu.cpp) ---
     void FormShow();
+    // Step 3 of Save and show lists: saves what the fields changed; on a change made meanwhile
+    // on another workstation asks whether to overwrite it. False when nothing was saved and the
+    // operation stops (the user has been told why).
+    bool saveInstitutionRecord();
     // Save and show lists; true when it saved the institution record (its first three steps).
     bool bbt_filtriClick();
     void mke_dadataExit();

@@ -2,6 +2,9 @@
 
 #include "core/Fdm.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace core {
 
 namespace {
@@ -10,27 +13,33 @@ namespace {
 constexpr std::array<int, kEnteColumnCount> kUpdateOrder = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
                                                             11, 12, 13, 14, 15, 10};
 
+QString sqlErrorText(const QSqlError &error)
+{
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("Errore sconosciuto della base dati") : text;
+}
+
 } // namespace
 
 const std::array<EnteColumn, kEnteColumnCount> &enteColumns()
 {
     static const std::array<EnteColumn, kEnteColumnCount> columns = {{
-        {"denom", "edt_denom", 150},
-        {"indir", "edt_indir", 100},
-        {"comune", "edt_com_ente", 50},
-        {"cap", "edt_cap_ente", 5},
-        {"pr", "edt_pr_ente", 2},
-        {"cf", "edt_cf_ente", 16},
-        {"cm", "edt_cm_ente", 10},
-        {"tel", "edt_tel_ente", 13},
-        {"fax", "edt_fax_ente", 13},
-        {"mail", "edt_mail_ente", 50},
-        {"sito", "edt_sito_ente", 50},
-        {"user_sissi", "edt_user_sissi", 0},
-        {"pw_sissi", "edt_pw_sissi", 0},
-        {"user_argo", "edt_user_argo", 0},
-        {"pw_argo", "edt_pw_argo", 0},
-        {"interfaccia", "cmb_connect", 0},
+        {"denom", "edt_denom", 150, "Denominazione", false},
+        {"indir", "edt_indir", 100, "Indirizzo", false},
+        {"comune", "edt_com_ente", 50, "Comune", false},
+        {"cap", "edt_cap_ente", 5, "C.a.p.", false},
+        {"pr", "edt_pr_ente", 2, "PR", false},
+        {"cf", "edt_cf_ente", 16, "Codice Fiscale", false},
+        {"cm", "edt_cm_ente", 10, "Codice Meccanografico", false},
+        {"tel", "edt_tel_ente", 13, "Telefono", false},
+        {"fax", "edt_fax_ente", 13, "Fax", false},
+        {"mail", "edt_mail_ente", 50, "E-Mail", false},
+        {"sito", "edt_sito_ente", 50, "Sito", false},
+        {"user_sissi", "edt_user_sissi", 0, "User name di Sissi/Axios", false},
+        {"pw_sissi", "edt_pw_sissi", 0, "Password di Sissi/Axios", true},
+        {"user_argo", "edt_user_argo", 0, "User name di ARGO", false},
+        {"pw_argo", "edt_pw_argo", 0, "Password di ARGO", true},
+        {"interfaccia", "cmb_connect", 0, "Interfaccia", false},
     }};
     return columns;
 }
@@ -51,33 +60,144 @@ bool readEnte(Tdm &dm, EnteRecord *record)
     return true;
 }
 
-QString enteUpdateStatement()
+QString enteText(const std::optional<QString> &value)
+{
+    return value ? *value : QString();
+}
+
+EntePlan planEnteSave(const EnteRecord &read, const EnteRecord &values, const EnteRecord &stored)
+{
+    EntePlan plan;
+    for (int i = 0; i < kEnteColumnCount; ++i) {
+        const QString was = enteText(read[i]);
+        const QString here = enteText(values[i]);
+        const QString now = enteText(stored[i]);
+        if (here == was || here == now)
+            continue;
+        if (now == was)
+            plan.writes << i;
+        else
+            plan.conflicts << i;
+    }
+    return plan;
+}
+
+const std::array<int, kEnteColumnCount> &enteUpdateOrder()
+{
+    return kUpdateOrder;
+}
+
+QString enteUpdateStatement(const QList<int> &columns)
 {
     QStringList assignments;
-    for (int i : kUpdateOrder)
-        assignments << QString::fromLatin1(enteColumns()[i].column) + QStringLiteral("=?");
+    for (int i : kUpdateOrder) {
+        if (columns.contains(i))
+            assignments << QString::fromLatin1(enteColumns()[i].column) + QStringLiteral("=?");
+    }
     return QStringLiteral("UPDATE ente SET ") + assignments.join(QStringLiteral(", "));
 }
 
-QVariantList enteUpdateValues(const EnteRecord &values)
+EnteSave saveEnte(Tdm &dm, const EnteRecord &read, const EnteRecord &values)
 {
-    QVariantList list;
-    for (int i : kUpdateOrder) {
-        // An empty field is stored as an empty text, not as null (a null QString binds NULL).
-        const std::optional<QString> &v = values[i];
-        list << ((v && !v->isNull()) ? *v : QStringLiteral(""));
+    const auto &columns = enteColumns();
+    QStringList names;
+    bool changedHere = false;
+    for (int i = 0; i < kEnteColumnCount; ++i) {
+        names << QString::fromLatin1(columns[i].column);
+        changedHere = changedHere || enteText(read[i]) != enteText(values[i]);
     }
-    return list;
+    // A save that may write locks the row as it reads it, so that nothing changes between the
+    // comparison and the update; one with nothing to write only reads.
+    const QString select = QStringLiteral("SELECT ") + names.join(QStringLiteral(", "))
+                           + QStringLiteral(" FROM ente")
+                           + (changedHere ? QStringLiteral(" WITH LOCK") : QString());
+
+    EnteSave result;
+    const auto work = [&](QSqlDatabase &db, QString *error) {
+        result.hasRow = false;
+        result.stored.fill(std::nullopt);
+        result.written.clear();
+        result.conflicts.clear();
+        {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.exec(select)) {
+                *error = sqlErrorText(query.lastError());
+                return false;
+            }
+            // Every row is fetched, so every row is locked; the first one is the record.
+            while (query.next()) {
+                if (result.hasRow)
+                    continue;
+                result.hasRow = true;
+                for (int i = 0; i < kEnteColumnCount; ++i) {
+                    if (!query.isNull(i))
+                        result.stored[i] = query.value(i).toString();
+                }
+            }
+            if (query.lastError().isValid()) {
+                *error = sqlErrorText(query.lastError());
+                return false;
+            }
+            query.finish();
+        }
+        if (!result.hasRow)
+            return true;
+        const EntePlan plan = planEnteSave(read, values, result.stored);
+        result.conflicts = plan.conflicts;
+        if (!plan.conflicts.isEmpty() || plan.writes.isEmpty())
+            return true;
+        QSqlQuery update(db);
+        if (!update.prepare(enteUpdateStatement(plan.writes))) {
+            *error = sqlErrorText(update.lastError());
+            return false;
+        }
+        for (int i : kUpdateOrder) {
+            // An empty field is stored as an empty text, not as null.
+            if (plan.writes.contains(i))
+                update.addBindValue(enteText(values[i]).isNull() ? QStringLiteral("")
+                                                                 : enteText(values[i]));
+        }
+        if (!update.exec()) {
+            *error = sqlErrorText(update.lastError());
+            return false;
+        }
+        update.finish();
+        for (int i : plan.writes)
+            result.stored[i] = enteText(values[i]);
+        result.written = plan.writes;
+        return true;
+    };
+
+    if (!dm.db.runTransaction(work, &dm.tr_query)) {
+        result.outcome = EnteSave::Outcome::Failed;
+        result.error = dm.db.lastError();
+    } else {
+        result.outcome = result.conflicts.isEmpty() ? EnteSave::Outcome::Saved
+                                                    : EnteSave::Outcome::Conflict;
+    }
+    dm.t_ente.close();
+    return result;
 }
 
-bool saveEnte(Tdm &dm, const EnteRecord &values, QString *error)
+QString enteConflictQuestion(const EnteSave &save, const EnteRecord &values)
 {
-    dm.query.setStatement(enteUpdateStatement());
-    const bool ok = dm.query.execute(enteUpdateValues(values));
-    if (!ok && error)
-        *error = dm.query.lastError();
-    dm.t_ente.close();
-    return ok;
+    QStringList lines;
+    for (int i : save.conflicts) {
+        const EnteColumn &column = enteColumns()[i];
+        const QString caption = QString::fromUtf8(column.caption);
+        if (column.secret)
+            lines << QStringLiteral("- %1: diversa (non mostrata)").arg(caption);
+        else
+            lines << QStringLiteral("- %1: questa postazione \"%2\", memorizzato \"%3\"")
+                         .arg(caption, enteText(values[i]), enteText(save.stored[i]));
+    }
+    return QStringLiteral("Un'altra postazione ha modificato i dati dell'ente dopo che questa "
+                          "finestra li ha letti:\n")
+           + lines.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\nSovrascrivere con i valori di questa postazione?\n"
+                            "(Rispondendo No nulla viene salvato e la finestra mostra i valori "
+                            "memorizzati.)");
 }
 
 } // namespace core

@@ -66,22 +66,33 @@ QString defaultConnectionLine(const QString &radice)
 }
 
 namespace {
-// Writes the connection file's one line, ended as the program has always ended it.
+// Writes the connection file's one line, ended as the program has always ended it. The file may
+// carry a database password, so only its owner may read it.
 bool writeConnectionLine(const QString &path, const QString &line, QString *error)
 {
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile out(path);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !out.setPermissions(ownerOnly)
         || out.write(line.toLocal8Bit() + "\r\n") < 0 || !out.commit()) {
         *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), out.errorString());
         return false;
     }
+    QFile::setPermissions(path, ownerOnly);
     return true;
+}
+
+QString withoutLineEnd(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromLocal8Bit(line);
 }
 } // namespace
 
-bool readConnectionFile(const DataPaths &paths, QString *line, QString *error)
+bool readConnectionFile(const DataPaths &paths, ConnectionFile *file, QString *error)
 {
+    *file = ConnectionFile();
     const QString path = paths.connectionFile();
     // The folder Corvallo/Sys must exist already: only a first start in the user's data folder
     // makes its own folders.
@@ -92,10 +103,23 @@ bool readConnectionFile(const DataPaths &paths, QString *line, QString *error)
         *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), in.errorString());
         return false;
     }
-    QByteArray first = in.readLine();
-    while (first.endsWith('\n') || first.endsWith('\r'))
-        first.chop(1);
-    *line = QString::fromLocal8Bit(first);
+    file->line = withoutLineEnd(in.readLine());
+    const QString user = withoutLineEnd(in.readLine()).trimmed();
+    const QString password = withoutLineEnd(in.readLine());
+    // A database user counts only with its password: a stray second line changes nothing.
+    if (!user.isEmpty() && !password.isEmpty()) {
+        file->user = user;
+        file->password = password;
+    }
+    return true;
+}
+
+bool readConnectionFile(const DataPaths &paths, QString *line, QString *error)
+{
+    ConnectionFile file;
+    if (!readConnectionFile(paths, &file, error))
+        return false;
+    *line = file.line;
     return true;
 }
 

@@ -26,9 +26,22 @@ void setHelpFile(const QString &path);
 // under the data root.
 QString defaultConnectionLine(const QString &radice);
 
-// Reads the first line of the connection file, writing the default first when the file is
-// missing (an existing file is never rewritten). An empty file gives an empty line. Returns
-// false with the file system's text in *error when the file can be neither written nor read.
+// The connection file: the connection string on its first line; then, optionally, a database
+// user on the second line and its password on the third. Without both, the program attaches as
+// SYSDBA with the installation's password.
+struct ConnectionFile
+{
+    QString line;
+    QString user;
+    QString password;
+};
+
+// Reads the connection file, writing the default line first when the file is missing (an
+// existing file is never rewritten; a file the program writes is readable by its owner only).
+// An empty file gives an empty line. Returns false with the file system's text in *error when
+// the file can be neither written nor read.
+bool readConnectionFile(const DataPaths &paths, ConnectionFile *file, QString *error);
+// The first line only.
 bool readConnectionFile(const DataPaths &paths, QString *line, QString *error);
 
 // The first start on a data root in the user's data folder (DataRootKind::UserData): makes the

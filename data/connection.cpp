@@ -88,14 +88,16 @@ QSqlDatabase Connection::prepare(const QString &driver)
     return QSqlDatabase::addDatabase(driver, m_name);
 }
 
-bool Connection::openFirebird(const QString &connectionString)
+bool Connection::openFirebird(const QString &connectionString, const QString &user,
+                              const QString &password)
 {
     m_lastError.clear();
     m_dataSource.clear();
     m_readOnly = false;
     m_firebird = true;
     m_wanted = false;
-    m_secret = QString::fromLatin1(kFirebirdPassword);
+    const bool ownUser = !user.isEmpty();
+    m_secret = ownUser ? password : QString::fromLatin1(kFirebirdPassword);
     QSqlDatabase db = prepare(QStringLiteral("QIBASE"));
     if (!db.isValid()) {
         m_lastError = QStringLiteral("Il driver Firebird (QIBASE) non è disponibile");
@@ -108,7 +110,7 @@ bool Connection::openFirebird(const QString &connectionString)
     prepareEmbeddedFirebird();
     // The client library reads "host:path" itself, and a bare path as the embedded engine.
     db.setDatabaseName(connectionString.trimmed());
-    db.setUserName(QString::fromLatin1(kFirebirdUser));
+    db.setUserName(ownUser ? user : QString::fromLatin1(kFirebirdUser));
     db.setPassword(m_secret);
     // Texts travel as UTF-8; the role stays empty and QIBASE always speaks dialect 3.
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
@@ -163,11 +165,19 @@ QString Connection::description() const
 
 bool Connection::isDead() const
 {
-    if (m_firebird || !QSqlDatabase::contains(m_name))
+    if (!QSqlDatabase::contains(m_name))
         return false;
     const QSqlDatabase db = database();
     if (!db.isOpen() || !db.driver())
         return false;
+    if (m_firebird) {
+        // The client library learns that the server went away (or dropped this attachment)
+        // only when it next talks to it: a statement that cannot fail on a live link tells.
+        QSqlQuery probe(db);
+        const bool alive = probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && probe.next();
+        probe.finish();
+        return !alive;
+    }
     // QODBC hands out its connection handle as a void pointer (named SQLHANDLE by older Qt).
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid()
@@ -198,6 +208,102 @@ bool Connection::reopen()
     }
     m_wanted = true;
     return true;
+}
+
+QString Connection::firebirdServer(const QString &connectionString)
+{
+    const QString text = connectionString.trimmed();
+    const int colon = text.indexOf(QLatin1Char(':'));
+    // "C:\..." is a drive, not a server.
+    if (colon <= 1)
+        return {};
+    return text.left(colon);
+}
+
+QString Connection::lostText() const
+{
+    if (m_firebird) {
+        const QString server = firebirdServer(database().databaseName());
+        const QString what = server.isEmpty()
+                                 ? QStringLiteral("Il database locale non è raggiungibile")
+                                 : QStringLiteral("Il server del database \"%1\" non è raggiungibile")
+                                       .arg(server);
+        return what
+               + QStringLiteral(": verificare che il server Firebird sia acceso e raggiungibile "
+                                "in rete, poi ripetere l'operazione. (%1)")
+                     .arg(m_lastError);
+    }
+    return QStringLiteral("Connessione a %1 interrotta e non ripristinata: %2")
+        .arg(description(), m_lastError);
+}
+
+bool Connection::isLockConflict(const QString &errorText)
+{
+    return errorText.contains(QLatin1String("update conflicts with concurrent update"),
+                              Qt::CaseInsensitive)
+           || errorText.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive)
+           || errorText.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
+}
+
+bool Connection::runTransaction(const Work &work, Transaction *transaction)
+{
+    Transaction own(this);
+    Transaction *tr = transaction ? transaction : &own;
+    bool reattached = false;
+    bool retried = false;
+    for (;;) {
+        m_lastError.clear();
+        QString error;
+        bool ok = false;
+        bool committing = false;
+        // A connection whose link was lost, and could not be opened again then, is tried anew.
+        if (!isOpen() && m_wanted && m_firebird && !reattached) {
+            reattached = true;
+            if (!reopen()) {
+                m_lastError = lostText();
+                return false;
+            }
+        }
+        if (!tr->start()) {
+            error = m_lastError;
+        } else {
+            QSqlDatabase db = database();
+            ok = work(db, &error);
+            if (!ok) {
+                tr->rollback();
+            } else {
+                committing = true;
+                ok = tr->commit();
+                if (!ok)
+                    error = m_lastError;
+            }
+        }
+        if (ok) {
+            m_lastError.clear();
+            return true;
+        }
+        // A failed commit may have reached the server: nothing is repeated after it.
+        if (m_firebird && !reattached && !committing && isDead()) {
+            reattached = true;
+            if (reopen())
+                continue;
+            m_lastError = lostText();
+            return false;
+        }
+        if (m_firebird && !committing && isLockConflict(error)) {
+            if (!retried) {
+                retried = true;
+                continue;
+            }
+            m_lastError = QStringLiteral(
+                "Un'altra postazione sta salvando gli stessi dati in questo momento e il "
+                "salvataggio non è riuscito. Riprovare tra qualche istante. (%1)")
+                              .arg(error);
+            return false;
+        }
+        m_lastError = error;
+        return false;
+    }
 }
 
 QString Connection::refusalText(const QString &reason) const
@@ -289,34 +395,27 @@ bool Statement::execute(const QVariantList &values)
             return false;
         }
     }
-    if (!m_transaction->start()) {
+    const QString sql = m_sql;
+    const bool ok = m_connection->runTransaction(
+        [&sql, &values](QSqlDatabase &db, QString *error) {
+            QSqlQuery query(db);
+            bool done = false;
+            if (!query.prepare(sql)) {
+                *error = errorText(query.lastError());
+            } else {
+                for (const QVariant &value : values)
+                    query.addBindValue(value);
+                done = query.exec();
+                if (!done)
+                    *error = errorText(query.lastError());
+            }
+            query.finish();
+            return done;
+        },
+        m_transaction);
+    if (!ok)
         m_lastError = m_connection->lastError();
-        return false;
-    }
-    bool ok = false;
-    {
-        QSqlQuery query(m_connection->database());
-        if (!query.prepare(m_sql)) {
-            m_lastError = errorText(query.lastError());
-        } else {
-            for (const QVariant &value : values)
-                query.addBindValue(value);
-            if (query.exec())
-                ok = true;
-            else
-                m_lastError = errorText(query.lastError());
-        }
-        query.finish();
-    }
-    if (!ok) {
-        m_transaction->rollback();
-        return false;
-    }
-    if (!m_transaction->commit()) {
-        m_lastError = m_connection->lastError();
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 } // namespace data

@@ -4,11 +4,15 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 namespace data {
 
-// Credentials of the local Firebird database.
+// Credentials of the local Firebird database when the connection file names no user of its own.
 inline constexpr auto kFirebirdUser = "SYSDBA";
 inline constexpr auto kFirebirdPassword = "quillmoss";
+
+class Transaction;
 
 // Makes the embedded Firebird engine usable by a user who cannot write its standard lock folder
 // (/tmp/firebird): points FIREBIRD_LOCK at a private folder. Runs once; openFirebird() calls
@@ -24,7 +28,9 @@ void prepareEmbeddedFirebird();
 // opened with the read-only access mode, and datasets and statements on them send nothing but
 // a single SELECT (see selectRefusal()). When such a connection turns out to be dead (the
 // server restarted), a dataset opens it again once and reads again; only when that fails is
-// the error reported.
+// the error reported. The local Firebird database does the same for reads and for units of
+// work in a transaction (runTransaction()): a server restart or a dropped attachment costs
+// the user nothing but, at most, the message that the server cannot be reached.
 class Connection
 {
 public:
@@ -34,8 +40,9 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Firebird through QIBASE: "host:path" for a server, a bare path for the embedded engine;
-    // user SYSDBA, empty role, dialect 3.
-    bool openFirebird(const QString &connectionString);
+    // empty role, dialect 3. An empty user attaches as SYSDBA with the installation's password.
+    bool openFirebird(const QString &connectionString, const QString &user = {},
+                      const QString &password = {});
     // ODBC through QODBC from an accounting connection string (see OdbcConnectionString).
     bool openOdbc(const QString &connectionString);
 
@@ -50,8 +57,14 @@ public:
     QString description() const;
     // True after an open that the program has not closed since, even if the link died.
     bool isWanted() const { return m_wanted; }
-    // Asks the driver whether the link to the server is gone (ODBC only).
+    // Whether the link to the server is gone: ODBC asks the driver, Firebird tries a trivial
+    // statement (used only after a statement has failed).
     bool isDead() const;
+    // The server of a Firebird connection string ("segreteria" of "segreteria:/srv/x.fdb"),
+    // empty for a bare path (embedded engine).
+    static QString firebirdServer(const QString &connectionString);
+    // The text for a link that died and could not be opened again, with the driver's reason.
+    QString lostText() const;
     // Closes and opens again with the settings of the last open; false with the driver's text
     // in lastError() when that fails.
     bool reopen();
@@ -68,6 +81,18 @@ public:
     // Runs one statement, with its values bound in order to the '?' placeholders, in a
     // transaction of its own: start, execute, commit; rolls back when any step fails.
     bool execInTransaction(const QString &statement, const QVariantList &values = {});
+
+    // Runs a unit of work in one transaction (the given one, else one of its own): start, work,
+    // commit; rolls back when a step fails. The work returns false with its text in *error.
+    // On the local database a link found dead is opened again once and the work runs again
+    // (lostText() when that fails), and a lock conflict with another attachment (an update of
+    // the same row in the same moment) is tried once more (explained when it persists). Only a
+    // failure before the commit is repeated, so the work must decide from what it reads whether
+    // to write.
+    using Work = std::function<bool(QSqlDatabase &db, QString *error)>;
+    bool runTransaction(const Work &work, Transaction *transaction = nullptr);
+    // True for a Firebird error of two attachments updating one row at once.
+    static bool isLockConflict(const QString &errorText);
 
     // Clears a previous error and records a new one; used by datasets and statements.
     void setLastError(const QString &text) { m_lastError = text; }

@@ -44,26 +44,30 @@ bool Dataset::open()
     if (!m_connection->isOpen()) {
         // A connection the program closed stays closed; one whose link was lost (and could not
         // be opened again then) is tried once more.
-        if (!m_connection->isReadOnly() || !m_connection->isWanted()) {
+        if (!m_connection->isWanted()) {
             m_lastError = m_connection->notConnectedText();
             return false;
         }
         if (!m_connection->reopen()) {
-            m_lastError = lostText();
+            m_lastError = m_connection->lostText();
             return false;
         }
     }
 
+    // Only a read that runs in a transaction of its own can be repeated: the accounting
+    // connections never carry one, the local database's datasets start and end theirs here.
+    const bool repeatable = m_connection->isReadOnly()
+                                ? !m_transaction
+                                : !(m_transaction && m_transaction->isActive());
     bool ok = read();
-    // A server restart leaves the link dead: open it again, once, and read again. Only reads
-    // are repeated, and only on the accounting connections, which never carry a transaction.
-    if (!ok && m_connection->isReadOnly() && !m_transaction && m_connection->isDead()) {
+    // A server restart leaves the link dead: open it again, once, and read again.
+    if (!ok && repeatable && m_connection->isDead()) {
         // A failed reopen leaves the connection closed but still wanted, so the next
         // statement tries once more.
         if (m_connection->reopen())
             ok = read();
         else
-            m_lastError = lostText();
+            m_lastError = m_connection->lostText();
     }
     if (!ok) {
         m_names.clear();
@@ -75,12 +79,6 @@ bool Dataset::open()
     m_open = true;
     first();
     return true;
-}
-
-QString Dataset::lostText() const
-{
-    return QStringLiteral("Connessione a %1 interrotta e non ripristinata: %2")
-        .arg(m_connection->description(), m_connection->lastError());
 }
 
 bool Dataset::read()

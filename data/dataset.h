@@ -19,7 +19,8 @@ class Transaction;
 //
 // The usual cycle is close(), setStatement(), open(). A failed open leaves the dataset closed
 // with the driver's text in lastError(). On an accounting (read-only) connection only a single
-// SELECT is sent, and a link that died under it is opened again once (see Connection).
+// SELECT is sent; on any connection a link that died under a read is opened again once (see
+// Connection).
 class Dataset
 {
 public:
@@ -81,8 +82,6 @@ public:
 private:
     // Runs the statement once and keeps its rows; false with the driver's text in m_lastError.
     bool read();
-    // The text of a lost link that could not be opened again, with the driver's reason.
-    QString lostText() const;
     void index();
     Connection *m_connection;
     Transaction *m_transaction = nullptr;

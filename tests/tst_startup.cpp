@@ -216,8 +216,8 @@ private slots:
         // The one empty record takes what the user types.
         core::EnteRecord values;
         values[0] = QStringLiteral("Liceo \"Morgagni\"");
-        QString error;
-        QVERIFY2(core::saveEnte(*dm, values, &error), qPrintable(error));
+        const core::EnteSave save = core::saveEnte(*dm, frm_menu->enteLetto, values);
+        QVERIFY2(save.outcome == core::EnteSave::Outcome::Saved, qPrintable(save.error));
         dm->db.close();
 
         // The next start needs no template and keeps the database and its record.
@@ -260,6 +260,44 @@ private slots:
                                  + QStringLiteral("Corvallo/Database/Dazeroziza.FDB");
         QCOMPARE(line, expected);
         QCOMPARE(readAll(root.connectionFile()), expected.toUtf8() + "\r\n");
+        // The file may carry a database password: only its owner reads it.
+        QCOMPARE(QFileInfo(root.connectionFile()).permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                        | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+
+    // Lines after the connection string: a database user and its password, used only together.
+    void connectionFileLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("one line: the installation's administrator")
+            << QByteArray("localhost:/srv/x.fdb\r\n") << "" << "";
+        QTest::newRow("user and password") << QByteArray("srv:/x.fdb\r\ncorvallo\r\nla;pw x\r\n")
+                                           << "corvallo" << "la;pw x";
+        QTest::newRow("without line ends at the end") << QByteArray("srv:/x.fdb\ncorvallo\npw")
+                                                       << "corvallo" << "pw";
+        QTest::newRow("a user without password is ignored")
+            << QByteArray("srv:/x.fdb\r\ncorvallo\r\n") << "" << "";
+        QTest::newRow("an empty user line is ignored") << QByteArray("srv:/x.fdb\r\n\r\npw\r\n")
+                                                       << "" << "";
+    }
+    void connectionFileLines()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const core::DataPaths root(dir.path() + QLatin1Char('/'));
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/Corvallo/Sys")));
+        QVERIFY(writeAll(root.connectionFile(), content));
+        core::ConnectionFile file;
+        QString error;
+        QVERIFY2(core::readConnectionFile(root, &file, &error), qPrintable(error));
+        QCOMPARE(file.line, QString::fromUtf8(content.left(content.indexOf('\n'))).trimmed());
+        QTEST(file.user, "user");
+        QTEST(file.password, "password");
+        QCOMPARE(readAll(root.connectionFile()), content); // never rewritten
     }
 
     // With the local server running, a first start on a root it can reach opens the database
@@ -447,8 +485,9 @@ private slots:
             const QString text = QStringLiteral("'%1', pw_argo='x").arg(i);
             values[i] = columns[i].maxLength > 0 ? text.left(columns[i].maxLength) : text;
         }
-        QString error;
-        QVERIFY2(core::saveEnte(*dm, values, &error), qPrintable(error));
+        const core::EnteSave save = core::saveEnte(*dm, frm_menu->enteLetto, values);
+        QVERIFY2(save.outcome == core::EnteSave::Outcome::Saved, qPrintable(save.error));
+        QCOMPARE(save.written.size(), core::kEnteColumnCount);
         QVERIFY(!dm->t_ente.isOpen());
 
         data::Dataset check(&dm->db, QStringLiteral("select * from ente"));
@@ -470,8 +509,9 @@ private slots:
         core::EnteRecord values;
         values[0] = QStringLiteral("Nuovo nome");
         values[4] = QStringLiteral("TOO LONG FOR PR");
-        QString error;
-        QVERIFY(!core::saveEnte(*dm, values, &error));
+        const core::EnteSave save = core::saveEnte(*dm, frm_menu->enteLetto, values);
+        QCOMPARE(save.outcome, core::EnteSave::Outcome::Failed);
+        const QString &error = save.error;
         QVERIFY2(error.contains(QStringLiteral("truncation"), Qt::CaseInsensitive)
                      || error.contains(QStringLiteral("overflow"), Qt::CaseInsensitive),
                  qPrintable(error));
@@ -489,8 +529,9 @@ private slots:
         QVERIFY(frm_avvio->prepareStart());
         core::EnteRecord values;
         values[0] = QStringLiteral("Scuola");
-        QString error;
-        QVERIFY2(core::saveEnte(*dm, values, &error), qPrintable(error));
+        const core::EnteSave save = core::saveEnte(*dm, frm_menu->enteLetto, values);
+        QVERIFY2(save.outcome == core::EnteSave::Outcome::Saved, qPrintable(save.error));
+        QVERIFY(!save.hasRow);
         data::Dataset check(&dm->db, QStringLiteral("select * from ente"));
         QVERIFY(check.open());
         QCOMPARE(check.recordCount(), 0);
