@@ -27,9 +27,7 @@ public:
     // known). The first step shows the window. The prompter is told of every step, and may stop
     // the operation as "Annulla" does. False once the operation was asked to stop.
     bool step(const QString &text, int value, int maximum);
-    bool cancelled() const { return m_cancelled; }
 
-    QLabel *textLabel() const { return m_text; }
     QPushButton *cancelButton() const { return m_cancel; }
 
     // The longest the operation runs between two turns of the event loop, a step aside (ms).
