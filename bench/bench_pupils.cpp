@@ -5,12 +5,17 @@
 //    unixODBC's isql fetching the very same statement text in a process of its own, its rows
 //    thrown away (target: at most 1.5 times);
 //  - "Seleziona tutti" until the grid is drawn again, and the filter of the ticked pupils that
-//    the print buttons run first: their times, and the longest single step that kept the window
-//    busy (the aim: the window never stops answering for more than a moment);
+//    the print buttons run first: their times;
 //  - the print: the A4 button, the print-settings window, its print button in direct mode into
 //    one PDF file, one slip per pupil, against the program's own A4 report of as many typed slips
-//    rendered without windows or database (target: at most 1.3 times); and the peak memory.
-// Each side runs a few times, alternately, in one run; the medians and ratios are printed.
+//    rendered without windows or database (target: at most 1.3 times); and the peak memory. The
+//    register's streets do not all fit the slips: the question about the texts that would be cut
+//    is answered "Si", as the user who wants the slips answers it;
+//  - the longest block of the window: the longest the event loop went without turning, during
+//    the print (the longest gap between two turns, the print's progress window turning it) and
+//    over the steps above, each of which holds the loop from its start to its end (target: 200 ms).
+// Each side runs a few times, alternately, in one run; the medians and ratios are printed, and
+// at the end every figure beside its reference.
 //
 // bench_pupils [--runs N] [--print-runs N] [--isql PROGRAM]
 // bench_pupils --slips-child ROWS   (used by the above: the typed slips alone, prints VmHWM in kB)
@@ -36,6 +41,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,12 +57,17 @@ using bench::fail;
 
 namespace {
 
-// The longest single step that kept the window busy, of every run (the first ones included).
+// The longest block of the window, of every run (the first ones included), and where it was.
 struct WorstStep
 {
     QString name;
     qint64 ms = -1;
 };
+
+// The question asked before a print in which texts would be cut.
+const QString kCutTexts = QStringLiteral("Alcuni testi non entrano nel bollettino");
+// The longest the window may stand still.
+constexpr qint64 kBlockTargetMs = 200;
 
 // The text of one page of a PDF, blanks left out, as pdftotext reads it.
 QString pageText(const QString &pdf, int page)
@@ -136,6 +147,12 @@ int run(int argc, char **argv)
     // The program's start on an installation of its own, which prints directly on plain A4
     // sheets; every box is answered "OK" or "No" and kept.
     ScriptedPrompter prompter;
+    // The stand-in's streets are as long as real ones, and some do not fit the slips: the user
+    // prints them all the same.
+    prompter.answerByRule(kCutTexts, core::Prompter::Answer::Yes);
+    // What the print's progress window shows at the moment, to tell where a block came.
+    QString progressNow;
+    prompter.onProgress = [&progressNow](QWidget *, const QString &text) { progressNow = text; };
     ProgramObjects objects;
     Installation installation;
     Install install;
@@ -229,9 +246,14 @@ int run(int argc, char **argv)
     filterRun();
 
     // The print, from the A4 button of the page to the window closed after its print button;
-    // the print job alone (the print button's click) goes to *job.
+    // the print job alone (the print button's click) goes to *job, and the longest the event
+    // loop went without turning meanwhile to *block.
     int serial = 0;
     QString lastPdf;
+    bench::LoopWatch watch;
+    watch.place = [&progressNow] { return progressNow; };
+    qint64 printBlock = -1;
+    QString printBlockAfter;
     const auto printRun = [&](qint64 *job) {
         if (!lastPdf.isEmpty())
             QFile::remove(lastPdf);
@@ -243,9 +265,16 @@ int run(int argc, char **argv)
             opened = frm_stampe->isVisible() && frm_stampe->sbt_alunni->isVisible() &&
                      frm_stampe->rdb_dir->isChecked() && frm_stampe->rdb_provasi->isChecked();
             QElapsedTimer timer;
+            progressNow = QStringLiteral("the print button pressed");
+            watch.start();
             timer.start();
             frm_stampe->sbt_alunni->click();
             *job = timer.elapsed();
+            watch.stop();
+            if (watch.longestMs() > printBlock) {
+                printBlock = watch.longestMs();
+                printBlockAfter = watch.longestAfter();
+            }
             if (frm_stampe->isVisible())
                 frm_stampe->reject();
         });
@@ -259,6 +288,19 @@ int run(int argc, char **argv)
             fail(QStringLiteral("the print-settings window did not print directly on plain A4: ") +
                  prompter.texts().join(QLatin1Char('\n')));
         return elapsed;
+    };
+    // The progress of a print of every pupil: the slips prepared, then the pages written.
+    const auto checkProgress = [&] {
+        const QStringList &steps = prompter.progressTexts();
+        const QLocale italian(QLocale::Italian);
+        const QString slips = QStringLiteral("Preparazione dei bollettini: %1 di %1")
+                                  .arg(italian.toString(rows));
+        const QString pages = QStringLiteral("Scrittura del file PDF: pagina %1 di %1")
+                                  .arg(italian.toString((rows + 1) / 2));
+        if (!steps.contains(slips) || steps.isEmpty() || steps.last() != pages)
+            fail(QStringLiteral("the print did not show its progress: ") +
+                 steps.mid(0, 3).join(QStringLiteral(", ")) + QStringLiteral(" ... ") +
+                 (steps.isEmpty() ? QString() : steps.last()));
     };
     const auto pupilNames = [&] {
         QStringList names;
@@ -332,8 +374,10 @@ int run(int argc, char **argv)
         qint64 job = 0;
         printClick << printRun(&job);
         printJob << job;
-        if (i == 0)
+        if (i == 0) {
             checkPrinted(lastPdf, pupilNames());
+            checkProgress();
+        }
         slips << bench::typedA4SlipsToPdf(rows, out.filePath(QStringLiteral("slips.pdf")));
     }
     const double peakAfterPrint = bench::peakKb();
@@ -361,8 +405,15 @@ int run(int argc, char **argv)
                 "ms; %s starting and connecting %.0f ms\n",
                 bench::median(fetch), bench::median(clause), bench::median(filteredFetch), tool,
                 bench::median(filteredIsql), tool, bench::median(isqlStart));
-    std::printf("worst single step of the window (every run): %s, %lld ms\n",
-                qPrintable(worst.name), worst.ms);
+    std::printf("longest block of the window during the prints of %d pupils (every run): %lld "
+                "ms, after \"%s\"   target <= %lld ms\n",
+                rows, printBlock, qPrintable(printBlockAfter), kBlockTargetMs);
+    if (printBlock > worst.ms)
+        worst = {QStringLiteral("the print, after \"") + printBlockAfter + QLatin1Char('"'),
+                 printBlock};
+    std::printf("longest block of the window (every step, every run): %s, %lld ms   target <= "
+                "%lld ms\n",
+                qPrintable(worst.name), worst.ms, kBlockTargetMs);
     const double p = bench::median(printJob), s = bench::median(slips);
     std::printf("print of %d pupils on A4 into one PDF, the print button until the window closes: "
                 "median %.0f ms (runs: %s); from the A4 button, filter and window included: "
@@ -374,6 +425,21 @@ int run(int argc, char **argv)
     std::printf("peak memory (VmHWM): this process before the prints %.1f MB, after them %.1f MB; "
                 "the %d typed slips alone in a process of their own %.1f MB\n",
                 peakBeforePrint / 1024, peakAfterPrint / 1024, rows, slipsPeak / 1024);
+
+    const double loadRatio = bench::median(load.wall) / bench::median(isql.wall);
+    const auto ms = [](qint64 value) { return QString::number(value) + QStringLiteral(" ms"); };
+    const auto ratio = [](double value) { return QString::number(value, 'f', 2); };
+    const QString blockTarget = QStringLiteral("<= ") + ms(kBlockTargetMs);
+    bench::printFigures({
+        {QStringLiteral("pupil mode on / %1 (medians)").arg(isqlProgram), ratio(loadRatio),
+         QStringLiteral("<= 1.5"), loadRatio <= 1.5},
+        {QStringLiteral("print / typed slips (medians)"), ratio(p / s), QStringLiteral("<= 1.3"),
+         p / s <= 1.3},
+        {QStringLiteral("longest block during the print"), ms(printBlock), blockTarget,
+         printBlock <= kBlockTargetMs},
+        {QStringLiteral("longest block of every step"), ms(worst.ms), blockTarget,
+         worst.ms <= kBlockTargetMs},
+    });
     return 0;
 }
 

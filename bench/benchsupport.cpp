@@ -109,6 +109,54 @@ bool PaintCounter::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
+LoopWatch::LoopWatch()
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    connect(&m_timer, &QTimer::timeout, this, [this] { turn(); });
+}
+
+void LoopWatch::start()
+{
+    m_longest = 0;
+    m_longestAfter.clear();
+    m_lastPlace = place ? place() : QString();
+    m_clock.start();
+    m_last = 0;
+    m_timer.start();
+}
+
+void LoopWatch::turn()
+{
+    const qint64 now = m_clock.elapsed();
+    if (now - m_last > m_longest) {
+        m_longest = now - m_last;
+        m_longestAfter = m_lastPlace;
+    }
+    m_last = now;
+    m_lastPlace = place ? place() : QString();
+}
+
+void LoopWatch::stop()
+{
+    turn();
+    m_timer.stop();
+}
+
+void printFigures(const QList<Figure> &figures)
+{
+    qsizetype name = 6, measured = 8;
+    for (const Figure &figure : figures) {
+        name = std::max(name, figure.name.size());
+        measured = std::max(measured, figure.measured.size());
+    }
+    std::printf("\n%-*s  %*s  %s\n", int(name), "figure", int(measured), "measured", "reference");
+    for (const Figure &figure : figures)
+        std::printf("%-*s  %*s  %-12s %s\n", int(name), qPrintable(figure.name), int(measured),
+                    qPrintable(figure.measured), qPrintable(figure.reference),
+                    figure.met ? "ok" : "OVER");
+}
+
 namespace {
 
 // The longest line isql reads whole.

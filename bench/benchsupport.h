@@ -4,9 +4,11 @@
 // counter, unixODBC's isql as the baseline of a statement, and the program's typed A4 slips
 // rendered to PDF as the baseline of a print.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 namespace bench {
@@ -62,6 +64,44 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override;
 };
+
+// The longest the event loop went without turning while watched: how long the windows stood
+// still. A timer due every millisecond is late by as much as the loop was kept from turning; the
+// longest gap between two of its turns (or between the start, or the stop, and the turn next to
+// it) is kept, with what `place` said at the turn before it.
+class LoopWatch : public QObject
+{
+public:
+    LoopWatch();
+    void start();
+    void stop();
+    qint64 longestMs() const { return m_longest; }
+    const QString &longestAfter() const { return m_longestAfter; }
+    // Where the watched work stands, read at every turn (the text of its progress, say).
+    std::function<QString()> place;
+
+private:
+    void turn();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    QString m_lastPlace;
+    QString m_longestAfter;
+};
+
+// One figure of a benchmark beside its reference: what was measured, its value as printed, the
+// reference it is held to, and whether it meets it.
+struct Figure
+{
+    QString name;
+    QString measured;
+    QString reference;
+    bool met = true;
+};
+// The figures as a table, one a line: name, measured, reference, and "ok" or "OVER".
+void printFigures(const QList<Figure> &figures);
 
 // One run of `program -b -d| SISSI user password` (isql or iusql): process start, connection,
 // the statement on its standard input, every row written out, to /dev/null or, when rowCount

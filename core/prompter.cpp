@@ -150,6 +150,11 @@ bool confirm(QWidget *parent, const QString &text)
 
 void Prompter::choosePrinter(QPrinter *) {}
 
+Prompter::Answer Prompter::progress(QWidget *, const QString &)
+{
+    return Answer::Ok;
+}
+
 BusyCursor::BusyCursor()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);

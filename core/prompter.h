@@ -33,6 +33,10 @@ public:
     // Where a printer's pages go, asked of every printer before it is used: the default leaves
     // the system's default printer; a test sends the pages to a PDF file.
     virtual void choosePrinter(QPrinter *printer);
+    // Every step of a long operation that shows a progress window (the window, and the text of
+    // the step): Cancel stops the operation as the window's "Annulla" does. The default lets it
+    // go on, the user answering in the window itself.
+    virtual Answer progress(QWidget *window, const QString &text);
 
     static QString titleOf(Kind kind);
 };

@@ -5,6 +5,7 @@
 #include "core/TEditTyped.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
+#include "core/progresswindow.h"
 #include "core/prompter.h"
 #include "core/widgets.h"
 #include "data/dataset.h"

@@ -14,6 +14,9 @@ class QPushButton;
 class QRadioButton;
 class TEditTyped;
 
+namespace core {
+class ProgressWindow;
+}
 namespace data {
 class Dataset;
 }
@@ -87,7 +90,8 @@ public:
     void FormShow();
     void sbt_mandatiClick();
     void sbt_alunniClick();
-    // The print job; true when it ran to its end (the window has then been closed).
+    // The print job; true when it ran to its end (the window has then been closed). A print
+    // stopped with "Annulla" leaves everything as it was: nothing printed, written or stored.
     bool sbt_mandClick();
     // The calibration sheet of the layout at the margins and options in the window, in the
     // print mode chosen; nothing is stored, no print of orders is counted and the window stays
@@ -99,6 +103,9 @@ public:
     // Outer size of the window, its frame included.
     static constexpr QSize kOuterSize{321, 577};
 
+    // Closing waits while a print runs.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -107,6 +114,10 @@ protected:
 
 private:
     void prepareShow();
+    // Steps 2 to 13 of the print job; true when it ran to its end.
+    bool printJob();
+    // The runs of the report show their progress in a window with "Annulla".
+    void showProgressOf(report::Report &report);
     // The institution record; none when it cannot be read (the error has been shown).
     std::optional<slips::EnteRecord> readEnte();
     // What stops a print in the numbers of the window: a text that is no number, or a number
@@ -137,6 +148,8 @@ private:
     QStringList m_replaced;
     QSet<QString> m_told;
     QSize m_frame{0, 0}; // what the window manager's frame adds to the client area, once known
+    bool m_printing = false; // a print job is under way
+    std::unique_ptr<core::ProgressWindow> m_progress; // of the run under way, if it shows one
 };
 
 extern Tfrm_stampe *frm_stampe;

@@ -7,6 +7,7 @@
 #include "core/TEditTyped.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
+#include "core/progresswindow.h"
 #include "core/prompter.h"
 #include "data/dataset.h"
 #include "printing/Fstampe2.h"
@@ -102,6 +103,44 @@ bool Tfrm_stampe::confirmCutTexts(const slips::SlipReport &slips, const data::Da
 }
 
 bool Tfrm_stampe::sbt_mandClick()
+{
+    // Pressed again while a print runs (its progress window turns the event loop): the print
+    // under way goes on alone.
+    if (m_printing)
+        return false;
+    m_printing = true;
+    const bool printed = printJob();
+    m_printing = false;
+    if (printed)
+        accept();
+    return printed;
+}
+
+void Tfrm_stampe::showProgressOf(report::Report &report)
+{
+    // One window for each run of the report, over the window in use when the run starts: this
+    // one, or the preview when it prints.
+    report.progress = [this](const report::Progress &progress) {
+        if (progress.ended) {
+            m_progress.reset();
+            return true;
+        }
+        if (!m_progress)
+            m_progress = std::make_unique<core::ProgressWindow>(QStringLiteral("Stampa dei bollettini"));
+        return m_progress->step(printing::progressText(progress.stage, progress.done, progress.total),
+                                progress.done, progress.total);
+    };
+}
+
+void Tfrm_stampe::done(int result)
+{
+    // The window stays while a print runs; it is closed when the print is over.
+    if (m_printing)
+        return;
+    QDialog::done(result);
+}
+
+bool Tfrm_stampe::printJob()
 {
     const QString layout = printRequest().lbl_chiama;
     const bool generic = frm_menu->pgc_tiposta->currentWidget() == frm_menu->p_alunni;
@@ -223,14 +262,24 @@ bool Tfrm_stampe::sbt_mandClick()
             request.lbl_stampato = QStringLiteral("S");
     };
 
+    // A long print shows how far it has gone and can be stopped; a short one runs under the
+    // wait cursor.
+    const bool longRun = printing::showsProgress(rows->recordCount() * settings.copies);
+    if (longRun)
+        showProgressOf(report);
+
     // Every slip is composed once before anything is shown or sent, whatever the print mode:
     // a slip that cannot be composed is reported here, and the window stays open with nothing
     // stored.
     report::RunResult prepared;
     {
-        core::BusyCursor busy;
+        std::optional<core::BusyCursor> busy;
+        if (!longRun)
+            busy.emplace();
         prepared = report.prepare();
     }
+    if (prepared.cancelled)
+        return false;
     if (!prepared.completed) {
         core::showError(this, prepared.error);
         return false;
@@ -238,13 +287,19 @@ bool Tfrm_stampe::sbt_mandClick()
     // Texts that the form cannot hold are told before anything is printed or stored.
     if (!confirmCutTexts(*slot, *rows, inputs.printKind == slips::PrintKind::Order, inputs.pupils))
         return false;
+
+    // The options are stored once the print has run, so that a print stopped half way leaves
+    // everything as it was before it; they are stored also when the print failed.
+    const report::RunResult result = runInPrintMode(report, prepared.pages);
+    if (result.cancelled)
+        return false;
+    if (!result.completed && !result.error.isEmpty()) {
+        storeOptions();
+        return false;
+    }
+    payer.keep();
     if (!storeOptions())
         return false;
-
-    const report::RunResult result = runInPrintMode(report, prepared.pages);
-    if (!result.completed && !result.error.isEmpty())
-        return false;
-    payer.keep();
 
     // 13-14. The margins of the layout, and the window closes.
     if (!core::updateMargins(frm_menu->marginsPath(), layout, lbl_centro_lato->text(),
@@ -253,7 +308,6 @@ bool Tfrm_stampe::sbt_mandClick()
         core::showError(this, error);
         return false;
     }
-    accept();
     return true;
 }
 
@@ -347,6 +401,8 @@ report::RunResult Tfrm_stampe::runInPrintMode(report::Report &report, int pages)
 
 bool Tfrm_stampe::sbt_provaClick()
 {
+    if (m_printing)
+        return false;
     // The settings of the print as the window holds them; a number that cannot be read is
     // reported, and nothing is stored.
     Refusal refusal;

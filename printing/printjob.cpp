@@ -3,7 +3,9 @@
 #include "core/preffiles.h"
 #include "slips/printlimits.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace printing {
 
@@ -142,6 +144,33 @@ QString cutTextsQuestion(const QStringList &lines)
     return QStringLiteral("Alcuni testi non entrano nel bollettino e verrebbero stampati "
                           "tagliati:\r")
            + shown.join(QLatin1Char('\r')) + QStringLiteral("\r\rStampare comunque?");
+}
+
+bool showsProgress(int slips)
+{
+    constexpr int kThreeDozen = 36;
+    return slips > kThreeDozen;
+}
+
+QString progressText(report::Progress::Stage stage, int done, int total)
+{
+    using Stage = report::Progress::Stage;
+    const QLocale italian(QLocale::Italian);
+    // A run tells its start before its first page is begun: that page is the one under way.
+    QString count = italian.toString(stage == Stage::Composing ? done : std::max(done, 1));
+    if (total > 0)
+        count += QStringLiteral(" di ") + italian.toString(total);
+    switch (stage) {
+    case Stage::Composing:
+        return QStringLiteral("Preparazione dei bollettini: ") + count;
+    case Stage::Previewing:
+        return QStringLiteral("Preparazione dell'anteprima: pagina ") + count;
+    case Stage::Printing:
+        return QStringLiteral("Invio alla stampante: pagina ") + count;
+    case Stage::Writing:
+        return QStringLiteral("Scrittura del file PDF: pagina ") + count;
+    }
+    return count;
 }
 
 } // namespace printing

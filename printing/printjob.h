@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/report.h"
+
 #include <QDate>
 #include <QMap>
 #include <QString>
@@ -64,5 +66,13 @@ QString cutTextLine(const QString &slip, const QString &field);
 // The question asked before a print in which texts would be cut: the lines, at most twenty
 // of them and how many more, then whether to print all the same.
 QString cutTextsQuestion(const QStringList &lines);
+
+// Whether a print of this many slips (copies counted) shows its progress in a window with
+// "Annulla": more than three dozen do.
+bool showsProgress(int slips);
+// The text of the progress window at a step of a run of the report, numbers in the Italian
+// way: "Preparazione dei bollettini: 1.234 di 5.000", "Scrittura del file PDF: pagina 12 di
+// 2.500"; without the total while it is not known.
+QString progressText(report::Progress::Stage stage, int done, int total);
 
 } // namespace printing

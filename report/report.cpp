@@ -607,15 +607,37 @@ void applyPage(QPrinter &printer, const PageSetup &page)
 
 Report::Report(const QString &title) : m_title(title), m_detail(QStringLiteral("detail")) {}
 
-RunResult Report::run(Output &output, int copies)
+bool Report::tell(Progress::Stage stage, int done, int total, bool ended)
+{
+    if (!progress)
+        return true;
+    Progress told;
+    told.stage = stage;
+    told.done = done;
+    told.total = total;
+    told.ended = ended;
+    return progress(told) || ended;
+}
+
+RunResult Report::run(Output &output, int copies, Progress::Stage stage)
 {
     RunResult result;
-    const auto stop = [&](const QString &error) {
+    const bool composing = stage == Progress::Stage::Composing;
+    if (!composing)
+        m_prepared = false;
+    const int total = composing ? (m_dataset ? m_dataset->recordCount() : m_rowCount)
+                                : m_pagesPerCopy * std::max(1, copies);
+    int done = 0; // rows composed, or pages begun
+    const auto stop = [&](const QString &error, bool cancelled) {
         output.finish(false);
         result.error = error;
+        result.cancelled = cancelled;
         m_row = -1;
+        tell(stage, done, total, true);
         return result;
     };
+    if (!tell(stage, 0, total))
+        return stop(QString(), true);
     const double bottom = m_page.pageSizeMm().height();
     for (int copy = 0; copy < std::max(1, copies); ++copy) {
         m_row = -1;
@@ -625,7 +647,9 @@ RunResult Report::run(Output &output, int copies)
             beforeReport();
         QPainter *painter = output.beginPage(m_pageNumber);
         if (!output.error.isEmpty())
-            return stop(output.error);
+            return stop(output.error, false);
+        if (!composing)
+            ++done;
         double top = m_page.topMargin;
         int bandsOnPage = 0;
         if (m_dataset)
@@ -634,13 +658,15 @@ RunResult Report::run(Output &output, int copies)
             m_row = row;
             QString error;
             if (beforeBand && !beforeBand(error))
-                return stop(error);
+                return stop(error, false);
             // A band that would not end on the page goes to the next one whole.
             if (bandsOnPage > 0
                 && (m_breakPending || top + m_detail.height() > bottom + kSlackMm)) {
                 painter = output.beginPage(++m_pageNumber);
                 if (!output.error.isEmpty())
-                    return stop(output.error);
+                    return stop(output.error, false);
+                if (!composing)
+                    ++done;
                 top = m_page.topMargin;
                 bandsOnPage = 0;
             }
@@ -653,6 +679,10 @@ RunResult Report::run(Output &output, int copies)
                 afterBand();
             if (m_dataset)
                 m_dataset->next();
+            if (composing)
+                ++done;
+            if (!tell(stage, done, total))
+                return stop(QString(), true);
         }
         result.pages = m_pageNumber;
     }
@@ -660,9 +690,12 @@ RunResult Report::run(Output &output, int copies)
     output.finish(true);
     if (!output.error.isEmpty()) {
         result.error = output.error;
+        tell(stage, done, total, true);
         return result;
     }
+    m_pagesPerCopy = result.pages;
     result.completed = true;
+    tell(stage, done, total, true);
     return result;
 }
 
@@ -670,19 +703,29 @@ RunResult Report::prepare()
 {
     CountOutput output;
     m_preparing = true;
-    const RunResult result = run(output, 1);
+    const RunResult result = run(output, 1, Progress::Stage::Composing);
     m_preparing = false;
+    m_prepared = result.completed;
     return result;
 }
 
 RunResult Report::composeAll()
 {
+    RunResult composed;
     if (!beforeBand) {
-        RunResult nothingToCompose;
-        nothingToCompose.completed = true;
-        return nothingToCompose;
+        composed.completed = true;
+        return composed;
     }
-    return prepare();
+    if (m_prepared) {
+        // The rows were composed by the prepare() just before this output.
+        m_prepared = false;
+        composed.completed = true;
+        composed.pages = m_pagesPerCopy;
+        return composed;
+    }
+    composed = prepare();
+    m_prepared = false;
+    return composed;
 }
 
 void Report::setupPrinter(QPrinter &printer) const
@@ -711,7 +754,7 @@ RunResult Report::printPages(QPrinter &printer)
     } else {
         const QString where = printer.printerName();
         DeviceOutput output(printer, printer.pageRanges(), &printer, where);
-        result = run(output, copies);
+        result = run(output, copies, Progress::Stage::Printing);
         result.printed = result.completed && output.painted();
     }
     printer.setCopyCount(copies);
@@ -753,7 +796,7 @@ RunResult Report::writePdf(const QString &path, const QPageLayout &layout, int r
         writer.setTitle(m_title);
         writer.setCreator(QStringLiteral("Corvallo"));
         DeviceOutput output(writer, ranges, nullptr, path);
-        result = run(output, copies);
+        result = run(output, copies, Progress::Stage::Writing);
         *painted = output.painted();
     }
     if (!result.completed || !*painted) {
@@ -918,19 +961,21 @@ RunResult Report::preview(QWidget *parent)
     // The print button of the preview goes through the report's own printer dialog when it
     // has one.
     QAction *print = fitPreviewForKeyboard(dialog);
+    RunResult shown;
+    RunResult printed;
+    bool toPaper = false;
     if (print && printDialog) {
         print->disconnect(&dialog);
-        QObject::connect(print, &QAction::triggered, &dialog, [this, &dialog, &printer] {
+        QObject::connect(print, &QAction::triggered, &dialog, [this, &dialog, &printer, &printed] {
             if (!printDialog(printer))
                 return;
             if (auto *widget = dialog.findChild<QPrintPreviewWidget *>())
                 widget->print();
-            dialog.accept();
+            // A print stopped half way leaves the preview open, as it was before the print.
+            if (!printed.cancelled)
+                dialog.accept();
         });
     }
-    RunResult shown;
-    RunResult printed;
-    bool toPaper = false;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
         // The dialog asks for the pages both to show them (drawn into its own
         // picture engine) and when its print button prints them.
@@ -940,7 +985,7 @@ RunResult Report::preview(QWidget *parent)
             return;
         }
         DeviceOutput output(*target, {}, nullptr, m_title);
-        shown = run(output, 1);
+        shown = run(output, 1, Progress::Stage::Previewing);
         if (!shown.completed)
             QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
     });
@@ -959,7 +1004,7 @@ RunResult Report::renderImages(double pixelsPerMm,
     if (!composed.completed)
         return composed;
     ImageOutput output(m_page.pageSizeMm(), pixelsPerMm, sink);
-    return run(output, m_page.copies);
+    return run(output, m_page.copies, Progress::Stage::Writing);
 }
 
 } // namespace report

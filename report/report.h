@@ -177,6 +177,22 @@ struct RunResult
     QString error;          // why not: the text of beforeBand, or of the output
     int pages = 0;          // pages of one copy
     bool printed = false;   // pages went to a printer or a file, and afterPrint ran
+    bool cancelled = false; // stopped by the progress hook; error stays empty
+};
+
+// How far a run has gone, as the progress hook is told of it.
+struct Progress
+{
+    enum class Stage {
+        Composing,  // the rows composed before an output, or by prepare()
+        Previewing, // pages drawn for the preview window
+        Printing,   // pages sent to a printer
+        Writing,    // pages written into a PDF file (or into images)
+    };
+    Stage stage = Stage::Composing;
+    int done = 0;       // rows composed; or pages begun, the copies counted on
+    int total = 0;      // rows; or pages of every copy, 0 while not known
+    bool ended = false; // the run is over (completed, failed or stopped)
 };
 
 // Units of the paint routine: 1/1200 inch. Text is laid out at this resolution whatever the
@@ -236,6 +252,13 @@ public:
     // preview that was only looked at, nor after prepare().
     std::function<void()> afterPrint;
 
+    // Told at the start of every run (done 0), after every row and once at its end (ended; the
+    // answer then does not count). Returning false stops the run after that row: nothing more
+    // is drawn, a PDF file is not written (a former one stays), a printer's job is aborted,
+    // afterPrint does not run, and the result is `cancelled`. Between two calls there is one
+    // row's work, so a caller that turns the event loop here keeps the windows answering.
+    std::function<bool(const Progress &progress)> progress;
+
     // Given every printer the report makes for itself (the preview's) before it is used: where
     // the pages go. Unset: the system's default printer.
     std::function<void(QPrinter &printer)> printerSetup;
@@ -246,6 +269,8 @@ public:
     void newPage() { m_breakPending = true; }
 
     // Runs without drawing and counts the pages of one copy, e.g. for a printer dialog's range.
+    // The output that follows a completed prepare() takes it for its composing pass and does not
+    // compose every row once more first; what the report reads must not change in between.
     RunResult prepare();
     // Whether the run under way is prepare()'s: a beforeBand that checks what it composed (a
     // text that does not fit, say) does it then, once, and not again on every output.
@@ -260,7 +285,8 @@ public:
     // every byte reached the disk; otherwise the former file stays as it was.
     RunResult exportPdf(const QString &path);
     // Shows the preview window and waits until it is closed. When the user prints from it, the
-    // result is that of the print and afterPrint runs.
+    // result is that of the print and afterPrint runs; a print from it that the progress hook
+    // stops leaves the window open. A drawing of its pages that is stopped closes it.
     RunResult preview(QWidget *parent = nullptr);
     // Draws each page into an image of `pixelsPerMm` (white paper) and hands it over as soon as
     // it is complete.
@@ -270,7 +296,8 @@ public:
     class Output; // where a run's pages go
 
 private:
-    RunResult run(Output &output, int copies);
+    RunResult run(Output &output, int copies, Progress::Stage stage);
+    bool tell(Progress::Stage stage, int done, int total, bool ended = false);
     RunResult printPages(QPrinter &printer);
     RunResult composeAll(); // every row composed without drawing, before an output is touched
     RunResult writePdf(const QString &path, const QPageLayout &layout, int resolution,
@@ -285,6 +312,8 @@ private:
     int m_pageNumber = 0;
     bool m_breakPending = false;
     bool m_preparing = false;
+    bool m_prepared = false; // a completed prepare() that no output has taken yet
+    int m_pagesPerCopy = 0;  // of the last completed run, for the progress of the next one
 };
 
 } // namespace report

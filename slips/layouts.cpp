@@ -474,7 +474,7 @@ bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error,
         }
     }
 
-    // Nothing more is noted: the export composes every row again.
+    // Nothing more is noted: the export draws every row again.
     slips.cutFound = [](const CutText &) {};
     const report::RunResult result = report.exportPdf(path);
     if (!result.completed && error)

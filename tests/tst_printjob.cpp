@@ -7,6 +7,7 @@
 #include "core/TEditTyped.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
+#include "core/progresswindow.h"
 #include "core/startup.h"
 #include "core/tickgrid.h"
 #include "orders/ordersmodel.h"
@@ -43,6 +44,29 @@
 
 // The question asked before a print in which texts would be cut.
 const QString kCutTexts = QStringLiteral("Alcuni testi non entrano nel bollettino");
+
+// Counts the paint events of a widget and its children.
+class PaintCount : public QObject
+{
+public:
+    PaintCount(QWidget *widget, int *count) : m_count(count)
+    {
+        widget->installEventFilter(this);
+        for (QWidget *child : widget->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int *m_count;
+};
 
 class TestPrintJob : public QObject
 {
@@ -167,6 +191,27 @@ private:
         QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Information);
         QVERIFY(frm_menu->bbt_2->isEnabled());
         m_prompter->clear();
+    }
+
+    // Pupil mode on the generic page with a typed slip and every pupil of the register ticked
+    // ("Seleziona tutti"); returns how many.
+    int tickAllPupils()
+    {
+        typeGenericSlip();
+        frm_menu->btn_alu->click();
+        frm_menu->ckb_alu->click();
+        return int(frm_menu->aluModel->tickedRows().size());
+    }
+
+    // The progress windows that stand on the screen.
+    static int progressWindowsShown()
+    {
+        int shown = 0;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<core::ProgressWindow *>(w) && w->isVisible())
+                ++shown;
+        }
+        return shown;
     }
 
     // The words of every printed page run together, blanks left out.
@@ -1313,6 +1358,9 @@ private slots:
                  QStringLiteral("bollettini_bollA4_2026-12-03.pdf"));
         QCOMPARE(printing::slipCount(QString()), std::optional<int>(1));
         QVERIFY(!printing::slipCount(QStringLiteral("0")));
+        // More than three dozen slips, copies counted, show their progress.
+        QVERIFY(!printing::showsProgress(36));
+        QVERIFY(printing::showsProgress(37));
     }
 
     // --- Exclusion and cumulation ----------------------------------------------------------------
@@ -1790,6 +1838,238 @@ private slots:
         QVERIFY(first.contains(QString(names[1]).remove(u' ')));
         QVERIFY(second.contains(QString(names[2]).remove(u' ')));
         QVERIFY(!second.contains(QString(names[0]).remove(u' ')));
+    }
+
+    // --- Long prints -----------------------------------------------------------------------------
+
+    // A print of every pupil of the register shows its progress, and "Annulla" stops it in every
+    // stage, through the seam or by the keys of the progress window: nothing is printed or
+    // written, options and margins stay as they were, no print is counted, and the settings
+    // window stays open as before; the same print then runs to its end.
+    void longPrintStoppedLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("mode");   // print mode in filid.orp
+        QTest::addColumn<QString>("stopAt"); // the step at which the print is stopped
+        QTest::addColumn<QString>("how");
+        QTest::newRow("direct, preparing the slips")
+            << "D" << "Preparazione dei bollettini: 50 di " << "seam";
+        QTest::newRow("direct, on the last slip prepared")
+            << "D" << "Preparazione dei bollettini: %rows di " << "seam";
+        QTest::newRow("direct, writing the pages")
+            << "D" << "Scrittura del file PDF: pagina 40 di " << "seam";
+        QTest::newRow("direct, on the last page") << "D" << "Scrittura del file PDF: pagina %pages di "
+                                                  << "seam";
+        QTest::newRow("direct, Esc") << "D" << "Scrittura del file PDF: pagina 20 di " << "Esc";
+        QTest::newRow("direct, Space on Annulla")
+            << "D" << "Preparazione dei bollettini: 120 di " << "Space on Annulla";
+        QTest::newRow("printer choice, writing the pages")
+            << "S" << "Scrittura del file PDF: pagina 2 di " << "seam";
+        QTest::newRow("preview, drawing it")
+            << "A" << "Preparazione dell'anteprima: pagina 30 di " << "seam";
+        QTest::newRow("preview, its own print")
+            << "A" << "Scrittura del file PDF: pagina 60 di " << "preview's print";
+    }
+    void longPrintStoppedLeavesNothing()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, stopAt);
+        QFETCH(QString, how);
+        Install install;
+        install.preferences = preferences(mode);
+        START(install);
+        const int pupils = tickAllPupils();
+        QVERIFY2(printing::showsProgress(pupils), qPrintable(QString::number(pupils)));
+        const int pages = (pupils + 1) / 2;
+        stopAt.replace(QStringLiteral("%rows"), QString::number(pupils))
+            .replace(QStringLiteral("%pages"), QString::number(pages));
+        const QString prefsFile = m_install.paths().preferencesFile();
+        const QString marginsFile = m_install.paths().marginsFile();
+        const QByteArray prefsBefore = readAll(prefsFile);
+        const bool marginsBefore = QFile::exists(marginsFile);
+        if (mode == QLatin1String("S")) {
+            m_prompter->queuePrintDialog(true);
+            m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        }
+        if (how == QLatin1String("preview's print"))
+            m_prompter->queuePrintDialog(true);
+
+        // Where the print was stopped, and the progress window as it stood then.
+        QString stoppedAt;
+        bool windowShown = false, modal = false, annullaFocused = false;
+        if (how == QLatin1String("seam") || how == QLatin1String("preview's print"))
+            m_prompter->cancelProgressAt(stopAt);
+        m_prompter->onProgress = [&](QWidget *window, const QString &text) {
+            if (!stoppedAt.isEmpty() || !text.startsWith(stopAt))
+                return;
+            stoppedAt = text;
+            auto *progress = qobject_cast<core::ProgressWindow *>(window);
+            QVERIFY(progress);
+            windowShown = progress->isVisible();
+            modal = progress->windowModality() == Qt::ApplicationModal;
+            annullaFocused = progress->focusWidget() == progress->cancelButton()
+                             && progress->cancelButton()->text() == QLatin1String("Annulla");
+            if (how == QLatin1String("Esc"))
+                QTest::keyClick(progress, Qt::Key_Escape);
+            else if (how == QLatin1String("Space on Annulla"))
+                QTest::keyClick(progress->cancelButton(), Qt::Key_Space);
+        };
+        // The preview's print button, once the preview stands alone on the screen.
+        bool previewStayed = false;
+        QTimer previewWatch;
+        previewWatch.setInterval(10);
+        connect(&previewWatch, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *preview = qobject_cast<QPrintPreviewDialog *>(w);
+                if (!preview || !preview->isVisible() || progressWindowsShown() > 0)
+                    continue;
+                previewWatch.stop();
+                if (how == QLatin1String("preview's print")) {
+                    preview->findChild<QAction *>(QStringLiteral("previewPrint"))->trigger();
+                    previewStayed = preview->isVisible();
+                }
+                preview->reject();
+                return;
+            }
+        });
+
+        bool stillOpen = false;
+        QString stampato = QStringLiteral("?");
+        QByteArray prefsAfterStop;
+        bool marginsAfterStop = !marginsBefore;
+        bool pdfAfterStop = true;
+        int windowsLeft = -1;
+        openAndPrint(frm_menu->BitBtn2, [&] {
+            previewWatch.start();
+            frm_stampe->sbt_alunni->click();
+            previewWatch.stop();
+            stillOpen = frm_stampe->isVisible();
+            stampato = printRequest().lbl_stampato;
+            prefsAfterStop = readAll(prefsFile);
+            marginsAfterStop = QFile::exists(marginsFile);
+            pdfAfterStop = QFile::exists(pdfPath());
+            windowsLeft = progressWindowsShown();
+
+            // The same print again, directly, to its end.
+            m_prompter->onProgress = {};
+            m_prompter->clear();
+            frm_stampe->rdb_dir->setChecked(true);
+            frm_stampe->sbt_alunni->click();
+        }, false);
+        QCOMPARE(stoppedAt.left(stopAt.size()), stopAt);
+        QVERIFY(windowShown);
+        QVERIFY(modal);
+        if (how != QLatin1String("seam") && how != QLatin1String("preview's print"))
+            QVERIFY(annullaFocused);
+        if (how == QLatin1String("preview's print"))
+            QVERIFY(previewStayed);
+        QVERIFY(stillOpen);
+        QCOMPARE(stampato, QString());
+        QVERIFY(!pdfAfterStop);
+        QCOMPARE(prefsAfterStop, prefsBefore);
+        QCOMPARE(marginsAfterStop, marginsBefore);
+        QCOMPARE(windowsLeft, 0);
+        QCOMPARE(m_prompter->texts(), QStringList());
+
+        QCOMPARE(printedPages().size(), pages);
+        QCOMPARE(core::lineAt(core::readLines(prefsFile), 2), QStringLiteral("D"));
+        QCOMPARE(core::lineAt(core::readLines(marginsFile), 4), QStringLiteral("5"));
+        const QStringList &steps = m_prompter->progressTexts();
+        QVERIFY(!steps.isEmpty());
+        QCOMPARE(steps.first(), QStringLiteral("Preparazione dei bollettini: 0 di %1").arg(pupils));
+        QVERIFY(steps.contains(QStringLiteral("Preparazione dei bollettini: %1 di %1").arg(pupils)));
+        QCOMPARE(steps.last(), QStringLiteral("Scrittura del file PDF: pagina %1 di %1").arg(pages));
+        QCOMPARE(progressWindowsShown(), 0);
+    }
+
+    // While a long print runs, the event loop turns: timers run and the main window repaints.
+    // What the user could do to the settings window meanwhile (Esc, closing it, its print button
+    // again) does not disturb the print, which runs once to its end and then closes the window.
+    void windowsAnswerDuringALongPrint()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        const int pupils = tickAllPupils();
+        QVERIFY(printing::showsProgress(pupils));
+
+        int ticks = 0;
+        QTimer ticking;
+        ticking.setInterval(1);
+        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        int paints = 0;
+        PaintCount paintCount(frm_menu, &paints);
+        int ticksAtFirst = -1, paintsAtFirst = -1, ticksAtLast = -1, paintsAtLast = -1;
+        bool disturbed = false, openWhileDisturbed = false;
+        m_prompter->onProgress = [&](QWidget *, const QString &text) {
+            if (ticksAtFirst < 0) {
+                ticksAtFirst = ticks;
+                paintsAtFirst = paints;
+                frm_menu->update();
+            }
+            ticksAtLast = ticks;
+            paintsAtLast = paints;
+            if (!disturbed && text.startsWith(QLatin1String("Scrittura del file PDF: pagina 10 di"))) {
+                disturbed = true;
+                QTest::keyClick(frm_stampe, Qt::Key_Escape);
+                frm_stampe->close();
+                frm_stampe->sbt_alunni->click();
+                openWhileDisturbed = frm_stampe->isVisible();
+            }
+        };
+        ticking.start();
+        openAndPrint(frm_menu->BitBtn2);
+        ticking.stop();
+        QVERIFY(disturbed);
+        QVERIFY(openWhileDisturbed);
+        QVERIFY2(ticksAtLast - ticksAtFirst >= 10,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(ticksAtFirst).arg(ticksAtLast)));
+        QVERIFY(paintsAtLast > paintsAtFirst);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(printedPages().size(), (pupils + 1) / 2);
+        QCOMPARE(core::lineAt(core::readLines(m_install.paths().marginsFile()), 4), QStringLiteral("5"));
+    }
+
+    // A few dozen slips are done before a window could be read: no progress is shown.
+    void shortPrintShowsNoProgress()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        tickPupils({QStringLiteral("12"), QStringLiteral("15"), QStringLiteral("40")});
+        openAndPrint(frm_menu->BitBtn2);
+        QCOMPARE(printedPages().size(), 2);
+        QCOMPARE(m_prompter->progressTexts(), QStringList());
+    }
+
+    void progressText_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("text");
+        using Stage = report::Progress::Stage;
+        QTest::newRow("slips, thousands with a dot")
+            << int(Stage::Composing) << 1234 << 5000 << "Preparazione dei bollettini: 1.234 di 5.000";
+        QTest::newRow("preview") << int(Stage::Previewing) << 7 << 2500
+                                 << "Preparazione dell'anteprima: pagina 7 di 2.500";
+        QTest::newRow("printer") << int(Stage::Printing) << 12 << 90
+                                 << "Invio alla stampante: pagina 12 di 90";
+        QTest::newRow("PDF file") << int(Stage::Writing) << 1000 << 1000
+                                  << "Scrittura del file PDF: pagina 1.000 di 1.000";
+        QTest::newRow("total not known") << int(Stage::Printing) << 3 << 0
+                                         << "Invio alla stampante: pagina 3";
+        QTest::newRow("the first page, before it is begun")
+            << int(Stage::Writing) << 0 << 90 << "Scrittura del file PDF: pagina 1 di 90";
+        QTest::newRow("no slip prepared yet")
+            << int(Stage::Composing) << 0 << 180 << "Preparazione dei bollettini: 0 di 180";
+    }
+    void progressText()
+    {
+        QFETCH(int, stage);
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(QString, text);
+        QCOMPARE(printing::progressText(report::Progress::Stage(stage), done, total), text);
     }
 
     // F1 in the print-settings window opens the guide at its section, usable over the window.

@@ -5,6 +5,7 @@
 #include "tests/support/pdftext.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
@@ -443,7 +444,8 @@ private slots:
 
         PreviewWatcher watcher;
         qApp->installEventFilter(&watcher);
-        QTimer::singleShot(500, [] {
+        // Bound to the watcher, so that it cannot close the preview of a later test.
+        QTimer::singleShot(500, &watcher, [] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w))
                     preview->reject();
@@ -549,6 +551,165 @@ private slots:
 
         QVERIFY(report.exportPdf(m_dir.filePath(QStringLiteral("printed.pdf"))).completed);
         QCOMPARE(printed, 1);
+    }
+
+    // A run tells how far it has gone: its start, every row or page, its end; an output after a
+    // prepare() takes that for its composing pass. A "no" stops the run after that step:
+    // nothing is written (the former file stays), and afterPrint does not run.
+    void progressOfARun_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("stopStage"); // -1: never stopped
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<QString>("told"); // the stages told, with the last step of each
+        const int composing = int(Progress::Stage::Composing);
+        const int writing = int(Progress::Stage::Writing);
+        QTest::newRow("prepare") << "prepare" << -1 << 0 << "C 10/10";
+        QTest::newRow("export") << "export" << -1 << 0 << "C 10/10, W 5/5";
+        QTest::newRow("export after prepare composes no more")
+            << "prepare, export" << -1 << 0 << "C 10/10, W 5/5";
+        QTest::newRow("printer printing to a file") << "print" << -1 << 0 << "C 10/10, W 5/5";
+        QTest::newRow("images") << "images" << -1 << 0 << "C 10/10, W 5/5";
+        QTest::newRow("export stopped at its start") << "export" << composing << 0 << "C 0/10";
+        QTest::newRow("export stopped composing") << "export" << composing << 4 << "C 4/10";
+        QTest::newRow("export stopped on page 2") << "export" << writing << 2 << "C 10/10, W 2/5";
+        QTest::newRow("export stopped on the last page")
+            << "export" << writing << 5 << "C 10/10, W 5/5";
+        QTest::newRow("print stopped on page 3") << "print" << writing << 3 << "C 10/10, W 3/5";
+        QTest::newRow("prepare stopped on the last row") << "prepare" << composing << 10 << "C 10/10";
+    }
+    void progressOfARun()
+    {
+        QFETCH(QString, output);
+        QFETCH(int, stopStage);
+        QFETCH(int, stopAt);
+        QFETCH(QString, told);
+        Report report;
+        onePage(report, 100); // two bands a page: ten rows on five pages
+        report.setRowCount(10);
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 40, 5), QString()));
+        report.beforeBand = [&report](QString &) {
+            report.detail().label(QStringLiteral("x"))->text =
+                QStringLiteral("riga %1").arg(report.currentRow() + 1);
+            return true;
+        };
+        int printed = 0;
+        report.afterPrint = [&printed] { ++printed; };
+        QList<Progress> steps;
+        report.progress = [&](const Progress &progress) {
+            steps << progress;
+            return !(int(progress.stage) == stopStage && progress.done == stopAt);
+        };
+
+        const QString path = m_dir.filePath(QStringLiteral("progress-%1.pdf").arg(QTest::currentDataTag()));
+        QVERIFY(writeAll(path, "former"));
+        RunResult result;
+        int images = 0;
+        for (const QString &step : output.split(QStringLiteral(", "))) {
+            if (step == QLatin1String("prepare"))
+                result = report.prepare();
+            else if (step == QLatin1String("export"))
+                result = report.exportPdf(path);
+            else if (step == QLatin1String("print"))
+                result = printToPdfFile(report, path);
+            else
+                result = report.renderImages(1, [&images](int, const QImage &) { ++images; });
+        }
+        // Each run from its start (done 0) to one end, never going back; its last step.
+        QStringList runs;
+        bool open = false;
+        int last = 0;
+        for (const Progress &step : steps) {
+            if (!open) {
+                QCOMPARE(step.done, 0);
+                QVERIFY(!step.ended);
+                open = true;
+                runs << QString();
+            }
+            QVERIFY(step.done >= last);
+            last = step.done;
+            if (step.ended) {
+                open = false;
+                last = 0;
+                continue;
+            }
+            runs.last() = QStringLiteral("%1 %2/%3")
+                              .arg(step.stage == Progress::Stage::Composing ? QStringLiteral("C")
+                                                                           : QStringLiteral("W"))
+                              .arg(step.done)
+                              .arg(step.total);
+        }
+        QVERIFY(!open);
+        QCOMPARE(runs.join(QStringLiteral(", ")), told);
+        const bool stopped = stopStage >= 0;
+        QCOMPARE(result.cancelled, stopped);
+        QCOMPARE(result.completed, !stopped);
+        QCOMPARE(result.error, QString());
+        if (output.endsWith(QLatin1String("export")) || output == QLatin1String("print")) {
+            QCOMPARE(printed, stopped ? 0 : 1);
+            if (stopped)
+                QCOMPARE(readAll(path), QByteArray("former"));
+            else
+                QCOMPARE(readPdfWords(path).size(), 5);
+            // No temporary file is left beside it.
+            QCOMPARE(QDir(m_dir.path()).entryList({QFileInfo(path).fileName() + QLatin1Char('*')},
+                                                  QDir::Files | QDir::Hidden).size(), 1);
+        }
+        if (output == QLatin1String("images"))
+            QCOMPARE(images, 5);
+    }
+
+    // The preview under a progress hook: a drawing of its pages that is stopped closes it; a
+    // print from it that is stopped leaves it open, prints nothing and counts no print, and a
+    // second print from it then goes through.
+    void previewStoppedByProgress()
+    {
+        Report report;
+        onePage(report, 100);
+        report.setRowCount(10);
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 20, 5), QStringLiteral("X")));
+        int printed = 0;
+        report.afterPrint = [&printed] { ++printed; };
+        const QString path = m_dir.filePath(QStringLiteral("preview-stopped.pdf"));
+        report.printerSetup = [&path](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+        };
+        report.printDialog = [](QPrinter &) { return true; };
+        Progress::Stage stopStage = Progress::Stage::Previewing;
+        report.progress = [&stopStage](const Progress &progress) {
+            return !(progress.stage == stopStage && progress.done == 3);
+        };
+
+        const RunResult drawn = report.preview();
+        QVERIFY(drawn.cancelled);
+        QVERIFY(!drawn.completed);
+
+        stopStage = Progress::Stage::Writing;
+        bool stayed = false, fileAfterStop = true;
+        QObject scope;
+        QTimer::singleShot(200, &scope, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *preview = qobject_cast<QPrintPreviewDialog *>(w);
+                if (!preview || !preview->isVisible())
+                    continue;
+                auto *print = preview->findChild<QAction *>(QStringLiteral("previewPrint"));
+                print->trigger();
+                stayed = preview->isVisible();
+                fileAfterStop = QFile::exists(path);
+                stopStage = Progress::Stage::Composing; // the second print is not stopped
+                print->trigger();
+                if (preview->isVisible())
+                    preview->reject();
+            }
+        });
+        const RunResult second = report.preview();
+        QVERIFY(stayed);
+        QVERIFY(!fileAfterStop);
+        QVERIFY(second.completed);
+        QVERIFY(second.printed);
+        QCOMPARE(printed, 1);
+        QCOMPARE(readPdfWords(path).size(), 5);
     }
 
     // The preview's fields as a screen reader names them: by what they are, never by the value

@@ -64,3 +64,15 @@ void ScriptedPrompter::choosePrinter(QPrinter *printer)
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(m_pdfPath);
 }
+
+core::Prompter::Answer ScriptedPrompter::progress(QWidget *window, const QString &text)
+{
+    m_progressTexts << text;
+    if (onProgress)
+        onProgress(window, text);
+    if (!m_cancelPrefix.isEmpty() && text.startsWith(m_cancelPrefix)) {
+        m_cancelPrefix.clear();
+        return Answer::Cancel;
+    }
+    return Answer::Ok;
+}

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 // Stands in for the real dialogs during a test: records every box and gives the answers queued
 // in advance. A box with no answer queued is answered "OK"/"No" and recorded, so the test sees
@@ -39,9 +40,20 @@ public:
     int lastDialogPages() const { return m_lastDialogPages; }
     QString lastDialogPdfName() const { return m_lastDialogPdfName; }
 
+    // Progress windows: the text of every step is kept; the first step whose text starts with
+    // prefix is answered as "Annulla" would be (an empty prefix: none); onProgress runs at
+    // every step with the window, shown or about to be, to act in it as a user would.
+    void cancelProgressAt(const QString &prefix) { m_cancelPrefix = prefix; }
+    const QStringList &progressTexts() const { return m_progressTexts; }
+    std::function<void(QWidget *window, const QString &text)> onProgress;
+
     const QList<Box> &boxes() const { return m_boxes; }
     QStringList texts() const;
-    void clear() { m_boxes.clear(); }
+    void clear()
+    {
+        m_boxes.clear();
+        m_progressTexts.clear();
+    }
     bool allAnswersUsed() const;
 
     Answer message(QWidget *parent, Kind kind, const QString &text) override;
@@ -49,6 +61,7 @@ public:
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override;
     bool printDialog(QWidget *, QPrinter *printer, int pages, const QString &pdfName) override;
     void choosePrinter(QPrinter *printer) override;
+    Answer progress(QWidget *window, const QString &text) override;
 
 private:
     QList<Box> m_boxes;
@@ -62,4 +75,6 @@ private:
     int m_printDialogs = 0;
     int m_lastDialogPages = 0;
     QString m_lastDialogPdfName;
+    QStringList m_progressTexts;
+    QString m_cancelPrefix;
 };
