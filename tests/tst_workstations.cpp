@@ -9,6 +9,7 @@
 #include "core/ente.h"
 #include "core/startup.h"
 #include "tests/support/fbdatabase.h"
+#include "tests/support/installation.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
@@ -505,17 +506,7 @@ private slots:
         QVERIFY(writeAll(paths.connectionFile(), target.toUtf8() + "\r\n"));
 
         ScriptedPrompter prompter;
-        frm_avvio = new Tfrm_avvio;
-        dm = new Tdm;
-        frm_menu = new Tfrm_menu;
-        const auto cleanup = qScopeGuard([] {
-            delete frm_menu;
-            delete dm;
-            delete frm_avvio;
-            frm_menu = nullptr;
-            dm = nullptr;
-            frm_avvio = nullptr;
-        });
+        const ProgramObjects program;
         frm_avvio->setDataRoot(paths.radice());
         QVERIFY(frm_avvio->prepareStart());
         Workstation b;
@@ -595,17 +586,7 @@ private slots:
         QCOMPARE(file.password, QStringLiteral("segreta1"));
 
         ScriptedPrompter prompter;
-        frm_avvio = new Tfrm_avvio;
-        dm = new Tdm;
-        frm_menu = new Tfrm_menu;
-        const auto cleanup = qScopeGuard([] {
-            delete frm_menu;
-            delete dm;
-            delete frm_avvio;
-            frm_menu = nullptr;
-            dm = nullptr;
-            frm_avvio = nullptr;
-        });
+        const ProgramObjects program;
         frm_avvio->setDataRoot(paths.radice());
         QVERIFY2(frm_avvio->prepareStart(), qPrintable(prompter.texts().join(QLatin1Char('\n'))));
         QCOMPARE(frm_menu->edt_denom->text(), QStringLiteral("Istituto Comprensivo Sant'Elia"));
