@@ -323,6 +323,8 @@ private:
     bool loadChosenOrders();
     // Every order of the list went into printed cumulated slips: an empty grid, nothing to print.
     void showNoOrdersLeft();
+    // The three print buttons of the orders page.
+    void enablePrintButtons(bool enabled);
     void checkDate(QLineEdit *field);
     void shiftDay(QLineEdit *field, int days);
     void applyPreferences();

@@ -1,5 +1,6 @@
 #include "generic/pupilrules.h"
 
+#include "orders/marks.h"
 
 namespace generic {
 
@@ -39,24 +40,6 @@ QString argoTickedStatement(const QString &clause)
            + clause + QStringLiteral(" ORDER BY nominativo");
 }
 
-namespace {
-
-// The longest numeric key taken, as for the order numbers of a keep-list.
-constexpr qsizetype kMaxKeyDigits = 18;
-
-bool isDigitKey(const QString &key)
-{
-    if (key.isEmpty() || key.size() > kMaxKeyDigits)
-        return false;
-    for (QChar c : key) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 PupilClause pupilClause(const QStringList &keys, bool argo, const QStringList &pupilNames)
 {
     PupilClause out;
@@ -70,9 +53,9 @@ PupilClause pupilClause(const QStringList &keys, bool argo, const QStringList &p
             terms << QStringLiteral("(matricola='") + QString(key).replace(u'\'', QStringLiteral("''"))
                          + QStringLiteral("')");
         }
-        else if (isDigitKey(key)) {
+        else if (const std::optional<QString> digits = orders::numberDigits(key)) {
             // Digits only, spliced as they stand: "0015" stays "0015".
-            terms << QStringLiteral("(fs_alu_id=") + key + QLatin1Char(')');
+            terms << QStringLiteral("(fs_alu_id=") + *digits + QLatin1Char(')');
         }
         else {
             const QString name = i < pupilNames.size() ? pupilNames[i] : QString();

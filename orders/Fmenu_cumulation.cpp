@@ -24,12 +24,6 @@
 
 namespace {
 
-void enablePrintButtons(Tfrm_menu *w, bool enabled)
-{
-    for (QPushButton *button : {w->bbt_a4, w->bbt_2, w->bbt_3})
-        button->setEnabled(enabled);
-}
-
 QList<orders::OrderMark> orderMarks(const Tfrm_menu *w)
 {
     const data::Dataset &q_op = dm->q_op;
@@ -85,7 +79,7 @@ void Tfrm_menu::lbl_attdisClick()
         lbl_tot->hide();
         bbt_escludi->show();
         bbt_cumula->hide();
-        enablePrintButtons(this, false);
+        enablePrintButtons(false);
         for (QWidget *w : {static_cast<QWidget *>(dbg_dist), p_base, static_cast<QWidget *>(rdb_cumno),
                            static_cast<QWidget *>(rdb_cumsi)})
             w->setEnabled(false);
@@ -109,7 +103,7 @@ void Tfrm_menu::lbl_attdisClick()
     bbt_escludi->hide();
     bbt_cumula->hide();
     pnl_cumulo->hide();
-    enablePrintButtons(this, !shownOrders->nothingLeft());
+    enablePrintButtons(!shownOrders->nothingLeft());
     dbg_dist->setEnabled(true);
     p_base->setEnabled(true);
     lbl_escludi->hide();
@@ -142,7 +136,7 @@ void Tfrm_menu::bbt_escludiClick()
     }
     ckb_esc_ord->hide();
     lbl_escludi->show();
-    enablePrintButtons(this, true);
+    enablePrintButtons(true);
     opModel->setTicking(false);
 }
 
@@ -155,7 +149,7 @@ void Tfrm_menu::rdb_cumsiClick()
     lbl_detot->hide();
     lbl_tot->hide();
     bbt_cumula->show();
-    enablePrintButtons(this, false);
+    enablePrintButtons(false);
     sbt_delcaus->hide();
     sbt_agg->hide();
 }
@@ -169,7 +163,7 @@ void Tfrm_menu::rdb_cumnoClick()
     bbt_cumula->hide();
     edt_caus_cum->setEditText(QString());
     // With every order of the list paid by printed cumulated slips there is nothing to print.
-    enablePrintButtons(this, !shownOrders->nothingLeft());
+    enablePrintButtons(!shownOrders->nothingLeft());
     dbg_op->clearSelection();
 }
 
@@ -178,7 +172,7 @@ void Tfrm_menu::bbt_cumulaClick()
     // Whatever stops the confirmation leaves the generic fields and memo_nocum as they were,
     // and nothing to print: the ticks may no longer be those of a slip confirmed before.
     const auto refuse = [this](const QString &message, bool error = false) {
-        enablePrintButtons(this, false);
+        enablePrintButtons(false);
         if (error)
             core::showError(this, message);
         else
@@ -217,7 +211,7 @@ void Tfrm_menu::bbt_cumulaClick()
     edt_caus_cum->setEditText(slipReason);
     edt_causale->setText(slipReason);
     core::showInformation(this, orders::cumulationDoneMessage(outcome.amount));
-    enablePrintButtons(this, true);
+    enablePrintButtons(true);
 }
 
 // --- Saved reasons ---------------------------------------------------------------------------

@@ -669,8 +669,13 @@ void Tfrm_menu::showNoOrdersLeft()
     dbg_op->clearSelection();
     lbl_tot->setText(orders::formatCents(0));
     pnl_tiposta->hide();
+    enablePrintButtons(false);
+}
+
+void Tfrm_menu::enablePrintButtons(bool enabled)
+{
     for (QPushButton *button : {bbt_a4, bbt_2, bbt_3})
-        button->setEnabled(false);
+        button->setEnabled(enabled);
 }
 
 bool Tfrm_menu::showOrders(const QString &statement, bool argo)
@@ -701,10 +706,8 @@ bool Tfrm_menu::showOrders(const QString &statement, bool argo)
     lbl_tot->setText(orders::formatCents(check.totalCents));
     shownOrders->loaded(orderNumbersOf(q_op));
     // Orders to print again, unless they are being chosen for an exclusion or a cumulation.
-    if (!exclusionOn() && !rdb_cumsi->isChecked()) {
-        for (QPushButton *button : {bbt_a4, bbt_2, bbt_3})
-            button->setEnabled(true);
-    }
+    if (!exclusionOn() && !rdb_cumsi->isChecked())
+        enablePrintButtons(true);
 
     if (q_op.isEmpty()) {
         setPageTabVisible(p_dist, false);

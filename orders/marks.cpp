@@ -43,14 +43,22 @@ std::optional<QString> wholeOrderNumber(const QVariant &value)
     default:
         break;
     }
-    const QString text = value.toString().trimmed();
-    if (text.isEmpty() || text.size() > kMaxOrderDigits)
+    const std::optional<QString> digits = numberDigits(value.toString());
+    if (!digits)
         return std::nullopt;
-    for (QChar c : text) {
+    return QString::number(digits->toLongLong());
+}
+
+std::optional<QString> numberDigits(const QString &text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > kMaxOrderDigits)
+        return std::nullopt;
+    for (QChar c : digits) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
     }
-    return QString::number(text.toLongLong());
+    return digits;
 }
 
 ExclusionOutcome confirmExclusion(const QList<OrderMark> &rows)

@@ -18,6 +18,9 @@ namespace orders {
 // anything else (null, blank, "12a", "1) OR (1=1", 12.5) gives nullopt, so no text read from an
 // accounting product ever reaches a statement through a keep-list.
 std::optional<QString> wholeOrderNumber(const QVariant &value);
+// The ASCII digits of a text as they stand, blanks around them dropped ("0015" stays "0015"): at
+// least one and at most 18 of them, nothing else; nullopt otherwise.
+std::optional<QString> numberDigits(const QString &text);
 
 // One row of the orders grid as the exclusion and the cumulation read it.
 struct OrderMark
