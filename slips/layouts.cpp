@@ -117,6 +117,19 @@ QImage formPicture(const geometry::FormPicture &spec)
     return image;
 }
 
+// Where the section of the slip that holds a point ends: the end of that section's amount in
+// words, the line that runs across each section; the band's width past the last one.
+double sectionRight(const QList<geometry::TextSpec> &texts, double left, double bandWidth)
+{
+    double right = bandWidth;
+    for (const geometry::TextSpec &spec : texts) {
+        const double end = spec.left + spec.width;
+        if (qstrcmp(spec.field, "words") == 0 && end > left)
+            right = std::min(right, end);
+    }
+    return right;
+}
+
 } // namespace
 
 Margins defaultMargins(const QString &layout)
@@ -132,6 +145,9 @@ Margins defaultMargins(const QString &layout)
 struct SlipReport::Bindings
 {
     std::array<std::vector<int>, FieldCount> texts; // free-text labels of each field
+    // Beside each label of texts: for a one-line label as wide as its text, the width it may take
+    // before it leaves its section of the slip (mm); 0 for a label with a frame of its own.
+    std::array<std::vector<double>, FieldCount> reach;
     // Box rows of each field, with the field position of their first box.
     struct Boxes
     {
@@ -198,7 +214,7 @@ void SlipReport::build()
     page.topMargin = m_settings.topMm;
     page.orientation = QPageLayout::Landscape;
 
-    auto addText = [&](const geometry::TextSpec &spec) {
+    auto addText = [&](const geometry::TextSpec &spec, double sectionRight) {
         Label label;
         label.name = QString::fromLatin1(spec.name);
         double width = spec.width;
@@ -217,6 +233,7 @@ void SlipReport::build()
         if (field == Payee || field == Reason || field == Payer || field == Street || field == Town)
             label.shrinkFloor = std::max(kSmallestFreeTextPoints, label.pointSize * kFreeTextShrink);
         m_bind->texts[field].push_back(band.add(label));
+        m_bind->reach[field].push_back(spec.autoSize ? std::max(0.0, sectionRight - spec.left) : 0.0);
     };
 
     if (a4) {
@@ -267,7 +284,7 @@ void SlipReport::build()
                                                    QPointF(cut.left, cut.top), cut.length,
                                                    Qt::Horizontal, penOf(cut.stroke), false});
         for (const geometry::TextSpec &spec : g.texts)
-            addText(spec);
+            addText(spec, sectionRight(g.texts, spec.left, g.bandWidth));
 
         m_report.beforeReport = [this] {
             const bool plain = m_settings.plainPaper;
@@ -298,7 +315,7 @@ void SlipReport::build()
         band.add(comma);
     }
     for (const geometry::TextSpec &spec : g.texts)
-        addText(spec);
+        addText(spec, sectionRight(g.texts, spec.left, g.bandWidth));
     for (const geometry::BoxRow &row : g.boxes) {
         Bindings::Boxes boxes;
         boxes.first = row.firstIndex;
@@ -321,8 +338,12 @@ void SlipReport::noteCutTexts(int row, const std::array<QString, kFieldCount> &t
 {
     if (row == 0)
         m_cuts.clear();
-    // The texts a reader of the slip must find whole; account and amount in figures are refused
-    // before printing when they do not fit.
+    // The texts a reader of the slip must find whole, in the labels that print them whole;
+    // account and amount in figures are refused before printing when they do not fit. A row of
+    // one-letter boxes holds as many characters as the form has boxes, and the rest of a longer
+    // text is not shown there, as on a slip written by hand: it is no reason to ask, for the
+    // same text stands whole beside it (a school's name or town would otherwise be asked about
+    // on every slip).
     static const std::array<std::pair<Field, const char *>, 6> checked = {{
         {Payee, "intestato_a"},
         {Reason, "causale"},
@@ -334,12 +355,18 @@ void SlipReport::noteCutTexts(int row, const std::array<QString, kFieldCount> &t
     report::Band &band = m_report.detail();
     for (const auto &[field, name] : checked) {
         const QString &text = texts[field];
-        bool cut = !m_bind->boxes[field].empty() && text.size() > m_bind->boxCount[field];
-        for (int index : m_bind->texts[field]) {
-            if (cut)
-                break;
-            Label probe = std::get<Label>(band.at(index));
+        bool cut = false;
+        for (size_t i = 0; i < m_bind->texts[field].size() && !cut; ++i) {
+            Label probe = std::get<Label>(band.at(m_bind->texts[field][i]));
             probe.text = text;
+            // A label as wide as its text loses it where the line leaves its section of the
+            // slip (on the two-section strip, the town): tried as one line of that width, drawn
+            // at its size as it is printed.
+            if (probe.autoSize) {
+                probe.autoSize = false;
+                probe.shrinkFloor = 0;
+                probe.rect.setWidth(m_bind->reach[field][i]);
+            }
             cut = report::losesText(probe);
         }
         // A preparation composes each row once: no text is noted twice.

@@ -518,6 +518,7 @@ private slots:
         QTest::newRow("boll3 street") << "boll3" << 5 << "via";
         QTest::newRow("boll2 town") << "boll2" << 7 << "localita";
         QTest::newRow("A4 reason") << "bollA4" << 3 << "causale";
+        QTest::newRow("boll3 payee") << "boll3" << 2 << "intestato_a";
     }
     void cutTextsAreTold()
     {
@@ -559,6 +560,52 @@ private slots:
         QCOMPARE(clean.status, 0);
         QCOMPARE(clean.err, QString());
         QVERIFY(QFile::exists(out));
+    }
+
+    // A school's name, a town or a payee longer than the form's boxes, but whole in the texts
+    // printed beside them (smaller where needed), is not told: the boxes show what they hold.
+    void textsLongerThanTheirBoxesAreNotTold_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lastWord"); // found once in each free-text copy of the text
+        QTest::addColumn<int>("copies");
+        const QString school = QStringLiteral("Istituto Comprensivo Statale \"Gabriele D'Annunzio\"");
+        const QString town = QStringLiteral("Sant'Agata de' Goti (BN)");
+        // 71 characters over 68 boxes; two lines of the two-section strip's payee hold them.
+        const QString payee = QStringLiteral("Società Cooperativa Sociale L'Aquilone a r.l. - "
+                                             "San Giorgio a Cremano");
+        for (const char *layout : {"boll2", "boll3"}) {
+            const int copies = qstrcmp(layout, "boll3") == 0 ? 2 : 1;
+            QTest::addRow("%s school (51 over 46 boxes)", layout)
+                << layout << 4 << school << "D'Annunzio\"" << copies;
+            QTest::addRow("%s town (24 over 17 boxes)", layout)
+                << layout << 7 << town << "(BN)" << copies;
+        }
+        QTest::newRow("boll2 payee (71 over 68 boxes)") << "boll2" << 2 << payee << "Cremano" << 1;
+    }
+    void textsLongerThanTheirBoxesAreNotTold()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, lastWord);
+        QFETCH(int, copies);
+        QByteArrayList row = {"12345678", "10,00", "Comune di Roma", "Mensa", "Rossi Anna",
+                              "Via Roma 1", "00100", "Roma"};
+        row[column] = text.toUtf8();
+        const QString csv = path(QStringLiteral("boxes.csv"));
+        QVERIFY(writeFile(csv, kHeader + row.join(';') + "\r\n"));
+        const QString out = path(QStringLiteral("boxes.pdf"));
+        QFile::remove(out);
+        const Outcome result = runTool({QStringLiteral("--layout"), layout, QStringLiteral("--csv"),
+                                        csv, QStringLiteral("--strict"), QStringLiteral("-o"), out});
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.status, 0);
+        const QList<PdfPage> printed = readPdfWords(out);
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.first().find(lastWord).size(), copies);
     }
 };
 

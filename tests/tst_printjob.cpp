@@ -236,8 +236,8 @@ private slots:
     void init()
     {
         m_prompter = std::make_unique<ScriptedPrompter>();
-        // The stand-in's long payees and towns do not fit the strips' boxes: the question asked
-        // then is answered "Si" unless a test is about it.
+        // Some of the stand-in's payees do not fit the one line of the three-section strip: the
+        // question asked then is answered "Si" unless a test is about it.
         m_prompter->answerByRule(kCutTexts, core::Prompter::Answer::Yes);
         m_program = std::make_unique<ProgramObjects>();
     }
@@ -272,23 +272,24 @@ private slots:
         START(install);
         QVERIFY(m_install.clickList(3));
         QCOMPARE(m_install.orderNumbers().size(), 5);
-        // On the strips the stand-in's long payee and town do not fit their boxes: the user is
-        // told, order by order, and prints all the same.
-        const bool strip = button != QLatin1String("bbt_a4");
+        // The school's town is longer than the strips' 17 town boxes, which show what they
+        // hold, as on every slip of the school: no reason to ask. The payees of orders 21 to 24
+        // (75 and 68 characters) do not fit the one line of the three-section strip even in its
+        // smallest size: the user is told, order by order, and prints all the same.
+        const bool asked = button == QLatin1String("bbt_3");
         m_prompter->answerByRule(QString(), core::Prompter::Answer::No);
-        if (strip)
+        if (asked)
             m_prompter->queueAnswer(core::Prompter::Answer::Yes);
         openAndPrint(frm_menu->findChild<QPushButton *>(button));
-        if (strip) {
+        if (asked) {
             QCOMPARE(m_prompter->texts().size(), 1);
             QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Confirmation);
             const QString question = m_prompter->texts().first();
-            QVERIFY2(question.startsWith(QStringLiteral("Alcuni testi non entrano nel bollettino e "
-                                                        "verrebbero stampati tagliati:\rMandato 21: "
-                                                        "intestatario tagliato\rMandato 21: località "
-                                                        "tagliata\r")),
-                     qPrintable(question));
-            QVERIFY(question.endsWith(QStringLiteral("\r\rStampare comunque?")));
+            QCOMPARE(question, QStringLiteral("Alcuni testi non entrano nel bollettino e verrebbero "
+                                              "stampati tagliati:\rMandato 21: intestatario tagliato"
+                                              "\rMandato 22: intestatario tagliato\rMandato 23: "
+                                              "intestatario tagliato\rMandato 24: intestatario tagliato"
+                                              "\r\rStampare comunque?"));
             m_prompter->clear();
         }
 
@@ -2104,12 +2105,15 @@ private slots:
         install.preferences = preferences();
         START(install);
         typeGenericSlip();
+        // 200 characters: more than the one line of the three-section strip's payee holds in its
+        // smallest size.
         frm_menu->edt_dest->setText(QStringLiteral("Agenzia Viaggi e Turismo Scolastico "
-                                                   "Internazionale del Sannio e dell'Irpinia"));
+                                                   "Internazionale del Sannio e dell'Irpinia ").repeated(3)
+                                        .left(200));
         const QByteArray before = readAll(m_install.paths().preferencesFile());
         m_prompter->answerByRule(QString(), core::Prompter::Answer::No);
         bool stillOpen = false;
-        openAndPrint(frm_menu->BitBtn4, [&] {
+        openAndPrint(frm_menu->BitBtn5, [&] {
             frm_stampe->sbt_alunni->click();
             stillOpen = frm_stampe->isVisible();
         }, false);
@@ -2124,7 +2128,7 @@ private slots:
         // "Si" prints it.
         m_prompter->clear();
         m_prompter->queueAnswer(core::Prompter::Answer::Yes);
-        openAndPrint(frm_menu->BitBtn4);
+        openAndPrint(frm_menu->BitBtn5);
         QCOMPARE(m_prompter->texts().size(), 1);
         QCOMPARE(printedPages().size(), 1);
     }
