@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "core/accessibility.h"
 #include "data/dataset.h"
 
 #include <QApplication>
@@ -170,6 +171,7 @@ void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Corvallo"));
     installItalianQtTranslations();
+    installAccessibility();
 }
 
 bool installItalianQtTranslations()

@@ -1,6 +1,7 @@
 #include "tests/support/installation.h"
 
 #include "core/Favvio.h"
+#include "core/accessibility.h"
 #include "core/Fdm.h"
 #include "core/Fmenu.h"
 #include "core/preffiles.h"
@@ -27,6 +28,8 @@ ProgramObjects::ProgramObjects()
     printRequest() = PrintRequest();
     // Qt's own texts in Italian, as the program has them.
     core::installItalianQtTranslations();
+    // What screen readers are told, as the program tells them.
+    core::installAccessibility();
     frm_avvio = new Tfrm_avvio;
     dm = new Tdm;
     frm_menu = new Tfrm_menu;
