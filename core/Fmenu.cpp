@@ -71,10 +71,10 @@ QWidget *spinButton(const char *name, const QString &date, QToolButton **up, QTo
     *down = named(new QToolButton, (QByteArray(name) + "Down").constData());
     (*up)->setArrowType(Qt::UpArrow);
     (*down)->setArrowType(Qt::DownArrow);
-    (*up)->setAccessibleName(QStringLiteral("Giorno successivo (%1)").arg(date));
-    (*down)->setAccessibleName(QStringLiteral("Giorno precedente (%1)").arg(date));
-    (*up)->setToolTip(QStringLiteral("Giorno successivo di %1 (freccia su)").arg(date));
-    (*down)->setToolTip(QStringLiteral("Giorno precedente di %1 (freccia giù)").arg(date));
+    (*up)->setAccessibleName(QStringLiteral("Giorno successivo, %1").arg(date));
+    (*down)->setAccessibleName(QStringLiteral("Giorno precedente, %1").arg(date));
+    (*up)->setToolTip(QStringLiteral("Giorno successivo, %1 (freccia su)").arg(date));
+    (*down)->setToolTip(QStringLiteral("Giorno precedente, %1 (freccia giù)").arg(date));
     for (QToolButton *button : {*up, *down}) {
         button->setFixedSize(18, 12);
         button->setAutoRepeat(true);
@@ -286,10 +286,9 @@ QWidget *Tfrm_menu::buildBasePage()
 
     auto *period = new QGroupBox(QStringLiteral("4)   Periodo distinte/mandati:"));
     auto *periodLayout = new QHBoxLayout(period);
-    mke_dadata = lineEdit("mke_dadata");
-    mke_adata = lineEdit("mke_adata");
+    mke_dadata = named(core::maskedDateEdit(), "mke_dadata");
+    mke_adata = named(core::maskedDateEdit(), "mke_adata");
     for (QLineEdit *date : {mke_dadata, mke_adata}) {
-        date->setInputMask(QStringLiteral("99/99/9999; "));
         date->setFixedWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000"))
                             + 16);
     }

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -228,12 +230,22 @@ private:
 
 } // namespace
 
+QString spokenCaption(const QString &caption)
+{
+    static const QRegularExpression padding(QStringLiteral("\\.{2,}"));
+    return QString(caption).replace(padding, QStringLiteral(" ")).simplified();
+}
+
 QLabel *buddyLabel(const QString &caption, QWidget *field)
 {
     auto *label = new QLabel(caption);
     label->setBuddy(field);
+    // Screen readers name a field by the label that names it, and the label by its text.
+    const QString spoken = spokenCaption(caption);
+    if (spoken != caption)
+        label->setAccessibleName(spoken);
     if (field->accessibleName().isEmpty())
-        field->setAccessibleName(caption.trimmed());
+        field->setAccessibleName(spoken);
     if (auto *combo = qobject_cast<QComboBox *>(field))
         report::nameByCaption(combo);
     return label;
@@ -248,6 +260,29 @@ QWidget *captionAbove(const QString &caption, QWidget *field)
     layout->addWidget(buddyLabel(caption, field));
     layout->addWidget(field);
     return box;
+}
+
+QLineEdit *maskedDateEdit()
+{
+    class DateEdit : public QLineEdit
+    {
+    protected:
+        void focusInEvent(QFocusEvent *event) override
+        {
+            const Qt::FocusReason reason = event->reason();
+            if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason
+                && reason != Qt::ShortcutFocusReason) {
+                QLineEdit::focusInEvent(event);
+                return;
+            }
+            QFocusEvent entered(event->type(), Qt::OtherFocusReason);
+            QLineEdit::focusInEvent(&entered);
+            selectAll();
+        }
+    };
+    auto *edit = new DateEdit;
+    edit->setInputMask(QStringLiteral("99/99/9999; "));
+    return edit;
 }
 
 void captionValue(QLabel *value, const QString &caption)

@@ -21,9 +21,18 @@ W *named(W *widget, const char *name)
     return widget;
 }
 
-// A caption for a field: the label is the field's buddy and the caption its accessible name,
-// so a screen reader announces the field by it.
+// A caption as a screen reader should say it: without the runs of dots that pad it to the width
+// of its column on screen ("N° C/C......." is said "N° C/C").
+QString spokenCaption(const QString &caption);
+
+// A caption for a field: the label is the field's buddy and the spoken caption the accessible
+// name of both, so a screen reader announces the field by it.
 QLabel *buddyLabel(const QString &caption, QWidget *field);
+
+// A date field typed over its mask ("99/99/9999"). Entered by the keyboard it selects its whole
+// date, as every other field does; Qt's own masked field moves its cursor first and only then
+// tells assistive technology it has the focus, and a screen reader then says nothing of it.
+QLineEdit *maskedDateEdit();
 // The caption above the field, in a box of their own.
 QWidget *captionAbove(const QString &caption, QWidget *field);
 

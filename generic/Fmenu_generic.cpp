@@ -146,23 +146,21 @@ QWidget *Tfrm_menu::buildGenericPage()
     {
         QLineEdit *field;
         const char *caption;
-        const char *spoken; // the caption without its dots, for screen readers
         int limit;
         bool narrow;
     };
     const Row rows[] = {
-        {edt_cc, "N° C/C.......", "N° C/C", 10, true},
-        {edt_importo, "Importo......", "Importo", 11, true},
-        {edt_dest, "Intestato a", "Intestato a", 200, false},
-        {edt_causale, "Causale.....", "Causale", 200, false},
-        {edt_mitt, "Eseguito da", "Eseguito da", 200, false},
-        {edt_via, "Via - Piazza", "Via - Piazza", 50, false},
-        {edt_cap, "Cap...........", "Cap", 5, true},
-        {edt_citta, "Località......", "Località", 50, false},
+        {edt_cc, "N° C/C.......", 10, true},
+        {edt_importo, "Importo......", 11, true},
+        {edt_dest, "Intestato a", 200, false},
+        {edt_causale, "Causale.....", 200, false},
+        {edt_mitt, "Eseguito da", 200, false},
+        {edt_via, "Via - Piazza", 50, false},
+        {edt_cap, "Cap...........", 5, true},
+        {edt_citta, "Località......", 50, false},
     };
     int row = 0;
     for (const Row &r : rows) {
-        r.field->setAccessibleName(QString::fromUtf8(r.spoken));
         core::limitTyping(r.field, r.limit);
         fields->addWidget(core::buddyLabel(QString::fromUtf8(r.caption), r.field), row, 0);
         if (r.narrow) {

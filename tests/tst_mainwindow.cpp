@@ -1576,7 +1576,7 @@ private slots:
                 repeated << name;
         }
         QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QStringLiteral(" | "))));
-        QVERIFY(names.contains(QStringLiteral("Giorno successivo (a data)")));
+        QVERIFY(names.contains(QStringLiteral("Giorno successivo, a data")));
 
         // Tab reaches a group of radio buttons on its chosen one.
         frm_menu->showPage(frm_menu->p_base);

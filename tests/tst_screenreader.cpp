@@ -3,13 +3,18 @@
 // the stand-ins.
 #include "core/Favvio.h"
 #include "core/Fmenu.h"
+#include "core/TEditTyped.h"
 #include "core/accessibility.h"
+#include "core/widgets.h"
 #include "tests/support/installation.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #define START(install) QVERIFY2(m_install.start(install), qPrintable(m_install.error()))
@@ -99,6 +104,71 @@ private slots:
         QCOMPARE(start, 0);
         QCOMPARE(end, value.size());
         QCOMPARE(text->text(start, end), read);
+    }
+
+    // Captions padded with dots to the width of their column are said without the dots.
+    void spokenCaptions_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("account") << "N° C/C......." << "N° C/C";
+        QTest::newRow("amount") << "Importo......" << "Importo";
+        QTest::newRow("town") << "Località......" << "Località";
+        QTest::newRow("dots inside") << "N° C/C....... testo" << "N° C/C testo";
+        QTest::newRow("no dots") << "Intestato a" << "Intestato a";
+        QTest::newRow("trailing blanks") << "Procedi " << "Procedi";
+        QTest::newRow("one dot stays") << "Sez. A" << "Sez. A";
+        QTest::newRow("initials stay") << "G. D'Annunzio" << "G. D'Annunzio";
+    }
+    void spokenCaptions()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, spoken);
+        QCOMPARE(core::spokenCaption(caption), spoken);
+    }
+
+    // On screen the captions keep their dots; the labels and the fields they name are said
+    // without them, and the day buttons name their date after a comma.
+    void namesWithoutPadding()
+    {
+        START(Install());
+        const QList<QLabel *> labels = frm_menu->findChildren<QLabel *>();
+        int padded = 0;
+        for (QLabel *label : labels) {
+            if (!label->buddy() || !label->text().contains(QLatin1String("..")))
+                continue;
+            ++padded;
+            const QString spoken = core::spokenCaption(label->text());
+            QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), spoken);
+            QCOMPARE(QAccessible::queryAccessibleInterface(label->buddy())->text(QAccessible::Name),
+                     spoken);
+        }
+        QVERIFY2(padded >= 5, "the generic page's padded captions were not found");
+        QCOMPARE(QAccessible::queryAccessibleInterface(frm_menu->edt_cc)->text(QAccessible::Name),
+                 QStringLiteral("N° C/C"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(frm_menu->SpinButton1Up)->text(QAccessible::Name),
+                 QStringLiteral("Giorno successivo, da data"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(frm_menu->SpinButton2Down)->text(QAccessible::Name),
+                 QStringLiteral("Giorno precedente, a data"));
+    }
+
+    // A date field entered by Tab selects its whole date, as the other fields do (and so tells a
+    // screen reader it has the focus before moving its cursor); typed digits replace the date.
+    void dateFieldsEnteredByTab()
+    {
+        START(Install());
+        frm_menu->activateWindow();
+        for (QLineEdit *date : {frm_menu->mke_dadata, frm_menu->mke_adata}) {
+            const QString before = date->text();
+            QVERIFY(!before.trimmed().isEmpty());
+            date->setFocus(Qt::TabFocusReason);
+            QCOMPARE(date->selectedText(), before);
+            QTest::keyClicks(date, QStringLiteral("02032026"));
+            QCOMPARE(date->text(), QStringLiteral("02/03/2026"));
+            frm_menu->sbt_tutto_anno->setFocus(Qt::TabFocusReason);
+            date->setFocus(Qt::BacktabFocusReason);
+            QCOMPARE(date->selectedText(), QStringLiteral("02/03/2026"));
+        }
     }
 
     // The main window is the application's window (a frame), not a dialogue.
