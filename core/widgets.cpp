@@ -293,6 +293,10 @@ void captionValue(QLabel *value, const QString &caption)
     }();
     Q_UNUSED(installed);
     value->setProperty(kValueCaption, caption);
+    // Reached by Tab like a field, so that a screen reader says it there; a dotted frame in the
+    // text's colour shows where the focus is.
+    value->setFocusPolicy(Qt::StrongFocus);
+    value->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted; }"));
     // Setting a label's text may already have made the plain interface of a label for it.
     if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(value);
         iface && !dynamic_cast<CaptionValueAccessible *>(iface))

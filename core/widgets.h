@@ -37,7 +37,7 @@ QLineEdit *maskedDateEdit();
 QWidget *captionAbove(const QString &caption, QWidget *field);
 
 // A label that shows a value after a caption of its own: screen readers read it as the caption
-// followed by the value it shows at that moment ("TOTALE Distinta: 1.234,50").
+// followed by the value it shows at that moment ("TOTALE Distinta: 1.234,50"). Tab reaches it.
 void captionValue(QLabel *value, const QString &caption);
 
 // No column of the grid is narrower than its header's text, whatever width the program or the

@@ -188,7 +188,8 @@ QWidget *Tfrm_menu::buildListsPage()
     lbl_tot_dist = named(new QLabel(QStringLiteral("...")), "lbl_tot_dist");
     lbl_tot_dist->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
     auto *distCaption = new QLabel(QStringLiteral("TOTALE Distinta:"));
-    distCaption->setBuddy(lbl_tot_dist);
+    // No buddy: the total's own name already begins with this caption, and a screen reader
+    // would say it twice.
     core::captionValue(lbl_tot_dist, distCaption->text());
     totals->addWidget(distCaption);
     totals->addWidget(lbl_tot_dist);
@@ -281,7 +282,6 @@ QWidget *Tfrm_menu::buildOrdersPage()
     lbl_tot = named(new QLabel(QStringLiteral("...")), "lbl_tot");
     lbl_tot->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
     lbl_detot = named(new QLabel(QStringLiteral("TOTALE Mandati C/C Postale:")), "lbl_detot");
-    lbl_detot->setBuddy(lbl_tot);
     core::captionValue(lbl_tot, lbl_detot->text());
     bbt_escludi = named(new QPushButton(QStringLiteral("Conferma esclusione")), "bbt_escludi");
     bbt_cumula = named(new QPushButton(QStringLiteral("Conferma cumulo")), "bbt_cumula");

@@ -11,9 +11,12 @@
 #include "tests/support/services.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -168,6 +171,34 @@ private slots:
             frm_menu->sbt_tutto_anno->setFocus(Qt::TabFocusReason);
             date->setFocus(Qt::BacktabFocusReason);
             QCOMPARE(date->selectedText(), QStringLiteral("02/03/2026"));
+        }
+    }
+
+    // Tab reaches each total, and a screen reader hears its caption and amount there.
+    void totalsAreReachedByTab()
+    {
+        START(Install());
+        QVERIFY(m_install.clickList(3));
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        for (QLabel *total : {frm_menu->lbl_tot, frm_menu->lbl_tot_dist}) {
+            // Each on its page of lists: the orders of the list first, then the lists.
+            if (total == frm_menu->lbl_tot_dist) {
+                frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_eledist);
+                frm_menu->dbg_dist->setFocus(Qt::TabFocusReason);
+            }
+            QVERIFY(total->isVisible());
+            QWidget *start = QApplication::focusWidget();
+            QVERIFY(start);
+            bool reached = false;
+            for (int i = 0; i < 60 && !reached; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                reached = QApplication::focusWidget() == total;
+            }
+            QVERIFY2(reached, qPrintable(total->objectName()));
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(total);
+            QVERIFY(iface->state().focused);
+            QVERIFY(iface->text(QAccessible::Name).endsWith(total->text()));
         }
     }
 
