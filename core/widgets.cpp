@@ -293,10 +293,9 @@ void captionValue(QLabel *value, const QString &caption)
     }();
     Q_UNUSED(installed);
     value->setProperty(kValueCaption, caption);
-    // Reached by Tab like a field, so that a screen reader says it there; a dotted frame in the
-    // text's colour shows where the focus is.
+    // Reached by Tab like a field, so that a screen reader says it there (the main window's
+    // style frames it while it has the focus).
     value->setFocusPolicy(Qt::StrongFocus);
-    value->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted; }"));
     // Setting a label's text may already have made the plain interface of a label for it.
     if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(value);
         iface && !dynamic_cast<CaptionValueAccessible *>(iface))
@@ -458,7 +457,10 @@ QString mainWindowStyle()
         "QTabBar::tab { font-weight: bold; padding: 6px 14px; }"
         "QLineEdit, QComboBox, QTableView { color: black; background: white; }"
         "QLineEdit { lineedit-password-character: 42; }"
-        "QLineEdit:disabled { background: #d8d8d8; }");
+        "QLineEdit:disabled { background: #d8d8d8; }"
+        // A text reached by Tab (a total, the orders' title), white on the blues, is framed
+        // dotted white while it has the focus.
+        "QLabel:focus { border: 1px dotted white; }");
 }
 
 } // namespace core
