@@ -219,7 +219,8 @@ void paintBand(QPainter &painter, const Band &band, QPointF originMm);
 // A report over a dataset (or a bare number of rows), with one detail band.
 //
 // Every output first composes all the rows without drawing: a row that cannot be composed stops
-// the run before a page is sent anywhere, and the error says why.
+// the run before a page is sent anywhere, and the error says why. exportPdfInOnePass() alone
+// composes as it draws: its file is only written whole anyway.
 // A run: beforeReport; then for every row: beforeBand composes the band, the band is placed,
 // afterBand runs. Bands stack down from the top margin. A band that would start at or below the
 // page's bottom edge goes to a new page, as does the band after a newPage() call; a band that
