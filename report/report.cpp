@@ -60,31 +60,14 @@ QPaintDevice *layoutDevice()
     return &device;
 }
 
-// A label's font. Fonts are made once for each family, size and weight and handed out as
-// copies, which share what the first one loaded (its font engine): a new QFont for every label
-// of every row would look its engine up each time.
 QFont fontOf(const Label &label)
 {
-    struct Made
-    {
-        QString family;
-        double points;
-        bool bold;
-        QFont font;
-    };
-    static std::vector<Made> made;
-    for (const Made &m : made) {
-        if (m.points == label.pointSize && m.bold == label.bold && m.family == label.family)
-            return m.font;
-    }
     QFont font(label.family);
     font.setPointSizeF(label.pointSize);
     font.setBold(label.bold);
     // Hinting would tie the advances to one device's grid; the lines must break alike on all.
     font.setHintingPreference(QFont::PreferNoHinting);
-    // Made for the layout device, which a layout would otherwise make a copy of it for.
-    made.push_back({label.family, label.pointSize, label.bold, QFont(font, layoutDevice())});
-    return made.back().font;
+    return font;
 }
 
 QRectF toUnits(const QRectF &mm)

@@ -356,7 +356,7 @@ void SlipReport::noteCutTexts(int row, const std::array<QString, kFieldCount> &t
                 break;
             cut = report::losesText(std::get<Label>(band.at(index)));
         }
-        // A preparation composes each row once: no text is noted twice.
+        // A first composition composes each row once: no text is noted twice.
         if (!cut)
             continue;
         if (cutFound)
