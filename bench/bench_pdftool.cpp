@@ -15,7 +15,8 @@
 //  - the peak memory of 100,000 slips against 10 (target: at most 1.5 times).
 //
 // bench_pdftool [--rows N] [--layout boll2|boll3|bollA4]   (N: the large run, 100000 unless said)
-// bench_pdftool --floor [--runs N] [--rows N]               (N runs of 1,000 each, 5 unless said)
+// bench_pdftool --floor [--runs N] [--rows N]   (--runs: the timed runs of 1,000 slips on each
+//                                               side, 5 unless said; --rows: the large run)
 // --tool PATH: the corvallo-pdf to measure (the build's unless said); --keep DIR: the inputs, the
 // PDFs and callgrind's profiles are kept there (for callgrind_annotate)
 
