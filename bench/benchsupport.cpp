@@ -253,6 +253,19 @@ void printAgainstIsql(const QString &programStep, const SideRuns &program, const
                 median(program.cpu), qPrintable(tool), median(isql.cpu));
 }
 
+slips::GenericFields typedSlip(int i)
+{
+    return slips::GenericFields{
+        QStringLiteral("%1").arg(10000000 + i),
+        QStringLiteral("%1,%2").arg(10 + i % 900).arg(i % 100, 2, 10, QLatin1Char('0')),
+        QStringLiteral("Istituto Comprensivo \"Dante Alighieri\" di Forlì"),
+        QStringLiteral("Gita d'istruzione a Ravenna, classe %1A, saldo quota").arg(1 + i % 5),
+        QStringLiteral("Alunno Numero %1").arg(i),
+        QStringLiteral("Via Roma %1").arg(1 + i % 200),
+        QStringLiteral("47121"),
+        QStringLiteral("Forlì")};
+}
+
 qint64 typedA4SlipsToPdf(int rows, const QString &path)
 {
     slips::SlipRun run;
@@ -260,17 +273,8 @@ qint64 typedA4SlipsToPdf(int rows, const QString &path)
     run.settings.topMm = 5;
     run.settings.leftMm = 5;
     run.breaks = slips::SlipRun::Breaks::AsOrders;
-    for (int i = 0; i < rows; ++i) {
-        run.slips << slips::GenericFields{
-            QStringLiteral("%1").arg(10000000 + i),
-            QStringLiteral("%1,%2").arg(10 + i % 900).arg(i % 100, 2, 10, QLatin1Char('0')),
-            QStringLiteral("Istituto Comprensivo \"Dante Alighieri\" di Forlì"),
-            QStringLiteral("Gita d'istruzione a Ravenna, classe %1A, saldo quota").arg(1 + i % 5),
-            QStringLiteral("Alunno Numero %1").arg(i),
-            QStringLiteral("Via Roma %1").arg(1 + i % 200),
-            QStringLiteral("47121"),
-            QStringLiteral("Forlì")};
-    }
+    for (int i = 0; i < rows; ++i)
+        run.slips << typedSlip(i);
     QElapsedTimer timer;
     timer.start();
     QString error;

@@ -11,6 +11,10 @@
 #include <QTimer>
 #include <functional>
 
+namespace slips {
+struct GenericFields;
+}
+
 namespace bench {
 
 // Stops the benchmark: throws a Failure, which runGuarded reports. The objects of the run are
@@ -130,6 +134,9 @@ void addIsqlRun(SideRuns &runs, const QString &program, const QString &user,
                 const QString &password, const QString &statement);
 void printAgainstIsql(const QString &programStep, const SideRuns &program, const QString &tool,
                       const SideRuns &isql, double target);
+
+// Slip `i` of the typed batches the benchmarks print: every one different, as a school's are.
+slips::GenericFields typedSlip(int i);
 
 // The program's own A4 report of `rows` typed slips on plain paper, composition included, paged
 // two to a sheet as orders are, rendered into a PDF file without windows or database (as the

@@ -166,6 +166,8 @@ void LabelLayout::layOut(const Label &label, const QString &text, const QFont &f
     linesLeftOut = false;
     layout.emplace(text, font, layoutDevice());
     layout->setTextOption(option);
+    // What is shaped to break the lines is kept for drawing them.
+    layout->setCacheEnabled(true);
 
     const double lineWidth = label.autoSize ? kUnboundedUnits : frame.width();
     layout->beginLayout();
@@ -187,6 +189,49 @@ void LabelLayout::layOut(const Label &label, const QString &text, const QFont &f
     overflows = !label.autoSize && widest > frame.width() + kSlackUnits;
 }
 
+} // namespace
+
+// A label's layout with what it was made from: it stands for the label while these agree.
+struct LaidOutText
+{
+    explicit LaidOutText(const Label &label)
+        : text(label.text), rect(label.rect), family(label.family), pointSize(label.pointSize),
+          shrinkFloor(label.shrinkFloor), bold(label.bold), align(label.align),
+          wordWrap(label.wordWrap), autoSize(label.autoSize), shrinkToFit(label.shrinkToFit),
+          laid(label)
+    {
+    }
+    bool madeFrom(const Label &label) const
+    {
+        return label.text == text && label.rect == rect && label.pointSize == pointSize
+               && label.shrinkFloor == shrinkFloor && label.bold == bold && label.align == align
+               && label.wordWrap == wordWrap && label.autoSize == autoSize
+               && label.shrinkToFit == shrinkToFit && label.family == family;
+    }
+
+    QString text;
+    QRectF rect;
+    QString family;
+    double pointSize;
+    double shrinkFloor;
+    bool bold;
+    Align align;
+    bool wordWrap;
+    bool autoSize;
+    bool shrinkToFit;
+    LabelLayout laid;
+};
+
+namespace {
+
+// The label's layout, made again only when the label changed since the last one.
+const LabelLayout &laidOut(const Label &label)
+{
+    if (!label.laidOut || !label.laidOut->madeFrom(label))
+        label.laidOut = std::make_shared<const LaidOutText>(label);
+    return label.laidOut->laid;
+}
+
 void paintLabel(QPainter &painter, const Label &label)
 {
     const QRectF frame = toUnits(label.rect);
@@ -197,7 +242,7 @@ void paintLabel(QPainter &painter, const Label &label)
             painter.fillRect(frame, Qt::white);
         return;
     }
-    const LabelLayout laid(label);
+    const LabelLayout &laid = laidOut(label);
     if (label.whiteBackground) {
         const QRectF fill =
             label.autoSize
@@ -289,7 +334,7 @@ bool losesText(const Label &label)
         return false;
     if (label.rect.width() <= 0 || label.rect.height() <= 0)
         return true;
-    const LabelLayout laid(label);
+    const LabelLayout &laid = laidOut(label);
     return laid.linesLeftOut || laid.overflows;
 }
 
@@ -640,6 +685,8 @@ RunResult Report::run(Output &output, int copies, Progress::Stage stage)
         return stop(QString(), true);
     const double bottom = m_page.pageSizeMm().height();
     for (int copy = 0; copy < std::max(1, copies); ++copy) {
+        if (copy > 0)
+            m_firstComposition = false;
         m_row = -1;
         m_pageNumber = 1;
         m_breakPending = false;
@@ -702,9 +749,9 @@ RunResult Report::run(Output &output, int copies, Progress::Stage stage)
 RunResult Report::prepare()
 {
     CountOutput output;
-    m_preparing = true;
+    m_firstComposition = true;
     const RunResult result = run(output, 1, Progress::Stage::Composing);
-    m_preparing = false;
+    m_firstComposition = false;
     m_prepared = result.completed;
     return result;
 }
@@ -830,6 +877,21 @@ RunResult Report::exportPdf(const QString &path)
         return result;
     bool painted = false;
     result = writePdf(path, m_page.pageLayout(), 1200, {}, m_page.copies, &painted);
+    return exported(result);
+}
+
+RunResult Report::exportPdfInOnePass(const QString &path)
+{
+    m_prepared = false;
+    m_firstComposition = true;
+    bool painted = false;
+    const RunResult result = writePdf(path, m_page.pageLayout(), 1200, {}, m_page.copies, &painted);
+    m_firstComposition = false;
+    return exported(result);
+}
+
+RunResult Report::exported(RunResult result)
+{
     if (!result.completed)
         return result;
     result.printed = true;

@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -34,6 +35,8 @@ constexpr double designPixelsToMm(double pixels)
 }
 
 enum class Align { Left, Center };
+
+struct LaidOutText; // a label's text as laid out in its frame, shaped once for every use
 
 // A text in a frame of the band (millimetres from the band's top-left corner).
 // Word wrap breaks at word boundaries within the frame's width; a line whose bottom would fall
@@ -61,10 +64,17 @@ struct Label
     double shrinkFloor = 0; // points
     bool whiteBackground = false; // fills the frame white first, hiding what was drawn under it
     bool enabled = true;          // a disabled element is not drawn
+
+    // The last layout of the text, kept for the check of losesText() and the drawing that follows
+    // it, and for every row that leaves the label as it was: a text is shaped once, not again at
+    // each use. Made on first use, and made again when any field above no longer matches what it
+    // was made from; nothing to set.
+    mutable std::shared_ptr<const LaidOutText> laidOut;
 };
 
 // Whether a label, drawn as it stands, would lose some of its text: lines below its frame left
 // out, or a word wider than the frame cut at its edge. A label that sizes itself never does.
+// The layout it makes is the one the label is then drawn with.
 bool losesText(const Label &label);
 
 // Pens of the form designs: 1 or 3 pixels at 96 dpi (0.2646 or 0.7938 mm), black or the grey
@@ -209,7 +219,8 @@ void paintBand(QPainter &painter, const Band &band, QPointF originMm);
 // A report over a dataset (or a bare number of rows), with one detail band.
 //
 // Every output first composes all the rows without drawing: a row that cannot be composed stops
-// the run before a page is sent anywhere, and the error says why.
+// the run before a page is sent anywhere, and the error says why. exportPdfInOnePass() alone
+// composes as it draws: its file is only written whole anyway.
 // A run: beforeReport; then for every row: beforeBand composes the band, the band is placed,
 // afterBand runs. Bands stack down from the top margin. A band that would start at or below the
 // page's bottom edge goes to a new page, as does the band after a newPage() call; a band that
@@ -272,9 +283,10 @@ public:
     // The output that follows a completed prepare() takes it for its composing pass and does not
     // compose every row once more first; what the report reads must not change in between.
     RunResult prepare();
-    // Whether the run under way is prepare()'s: a beforeBand that checks what it composed (a
-    // text that does not fit, say) does it then, once, and not again on every output.
-    bool preparing() const { return m_preparing; }
+    // Whether the run under way composes the rows for the first time: prepare()'s, or the first
+    // copy of exportPdfInOnePass(). A beforeBand that checks what it composed (a text that does
+    // not fit, say) does it then, once, and not again on every output.
+    bool firstComposition() const { return m_firstComposition; }
     // Gives the printer the report's page, full-page, and the report's copies.
     void setupPrinter(QPrinter &printer) const;
     // Prints on the printer (its output may be a PDF file, written as exportPdf() writes one).
@@ -284,6 +296,11 @@ public:
     // Writes the PDF file at 1200 dpi, replacing the file only when the whole run succeeded and
     // every byte reached the disk; otherwise the former file stays as it was.
     RunResult exportPdf(const QString &path);
+    // exportPdf() without the composing pass: each row is composed just before it is drawn, so a
+    // batch is composed once. A row that cannot be composed stops the run there and, as with
+    // exportPdf(), no file is written and the former one stays. The progress hook is told the
+    // pages written (their total not known before the end); the run is the first composition.
+    RunResult exportPdfInOnePass(const QString &path);
     // Shows the preview window and waits until it is closed. When the user prints from it, the
     // result is that of the print and afterPrint runs; a print from it that the progress hook
     // stops leaves the window open. A drawing of its pages that is stopped closes it.
@@ -302,6 +319,7 @@ private:
     RunResult composeAll(); // every row composed without drawing, before an output is touched
     RunResult writePdf(const QString &path, const QPageLayout &layout, int resolution,
                        const QPageRanges &ranges, int copies, bool *painted);
+    RunResult exported(RunResult result); // a completed export is printed: afterPrint runs
 
     QString m_title;
     Band m_detail;
@@ -311,7 +329,7 @@ private:
     int m_row = -1;
     int m_pageNumber = 0;
     bool m_breakPending = false;
-    bool m_preparing = false;
+    bool m_firstComposition = false;
     bool m_prepared = false; // a completed prepare() that no output has taken yet
     int m_pagesPerCopy = 0;  // of the last completed run, for the progress of the next one
 };

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
 
 namespace slips {
@@ -91,12 +92,26 @@ QImage formPicture(const geometry::FormPicture &spec)
         const bool down = spec.kind == geometry::FormPictureKind::LeftEdgeText;
         const QString text = down ? QStringLiteral("123- 18 1000000029 1098- 158/250 Pag.80/126 [002]")
                                   : QStringLiteral("Mod.ch8 bis COD.CH8B 123 dell'11/01/2002");
-        // As large as the strip is thick, then smaller until the text fits its length.
-        int pixels = qRound(image.width() * 0.75);
-        font.setPixelSize(pixels);
-        while (pixels > 4 && QFontMetrics(font).horizontalAdvance(text) > image.height() * 0.97) {
-            font.setPixelSize(--pixels);
+        // As large as the strip is thick, else the largest size (not under 4 pixels) at which
+        // the text fits its length. Every size tried loads a font of its own: the size is
+        // guessed from the advance at the largest one, then moved a pixel at a time to the
+        // largest that fits.
+        const int largest = qRound(image.width() * 0.75);
+        const double room = image.height() * 0.97;
+        const auto fits = [&font, &text, room](int pixels) {
+            font.setPixelSize(pixels);
+            return QFontMetrics(font).horizontalAdvance(text) <= room;
+        };
+        int pixels = largest;
+        if (!fits(largest)) {
+            const int advance = QFontMetrics(font).horizontalAdvance(text);
+            pixels = std::clamp(int(largest * room / advance), 4, largest);
+            while (pixels > 4 && !fits(pixels))
+                --pixels;
+            while (pixels < largest && fits(pixels + 1))
+                ++pixels;
         }
+        font.setPixelSize(pixels);
         painter.setFont(font);
         painter.setPen(Qt::black);
         // Rotate so the text runs along the long side: top to bottom on the left edge, bottom
@@ -334,7 +349,7 @@ void SlipReport::build()
     }
 }
 
-void SlipReport::noteCutTexts(int row, const std::array<QString, kFieldCount> &texts)
+void SlipReport::noteCutTexts(int row)
 {
     if (row == 0)
         m_cuts.clear();
@@ -354,22 +369,24 @@ void SlipReport::noteCutTexts(int row, const std::array<QString, kFieldCount> &t
     }};
     report::Band &band = m_report.detail();
     for (const auto &[field, name] : checked) {
-        const QString &text = texts[field];
         bool cut = false;
+        // The labels hold their texts already: what is laid out for the check is drawn.
         for (size_t i = 0; i < m_bind->texts[field].size() && !cut; ++i) {
-            Label probe = std::get<Label>(band.at(m_bind->texts[field][i]));
-            probe.text = text;
+            const Label &label = std::get<Label>(band.at(m_bind->texts[field][i]));
+            if (!label.autoSize) {
+                cut = report::losesText(label);
+                continue;
+            }
             // A label as wide as its text loses it where the line leaves its section of the
             // slip (on the two-section strip, the town): tried as one line of that width, drawn
             // at its size as it is printed.
-            if (probe.autoSize) {
-                probe.autoSize = false;
-                probe.shrinkFloor = 0;
-                probe.rect.setWidth(m_bind->reach[field][i]);
-            }
+            Label probe = label;
+            probe.autoSize = false;
+            probe.shrinkFloor = 0;
+            probe.rect.setWidth(m_bind->reach[field][i]);
             cut = report::losesText(probe);
         }
-        // A preparation composes each row once: no text is noted twice.
+        // A first composition composes each row once: no text is noted twice.
         if (!cut)
             continue;
         if (cutFound)
@@ -409,8 +426,6 @@ bool SlipReport::compose(QString &error)
     texts[Town] = f.town;
 
     report::Band &band = m_report.detail();
-    if (m_report.preparing())
-        noteCutTexts(row, texts);
     for (int field = 0; field < FieldCount; ++field) {
         if (field != Amount || a4) {
             for (int index : m_bind->texts[field])
@@ -434,6 +449,8 @@ bool SlipReport::compose(QString &error)
             }
         }
     }
+    if (m_report.firstComposition())
+        noteCutTexts(row);
     return true;
 }
 
@@ -478,7 +495,8 @@ bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error,
     slips.beforeCompose = [&current](int, SlipInputs &in) { in.generic = current; };
 
     bool anyCut = false;
-    if (cutFound || strict) {
+    if (strict) {
+        // Nothing is written when a text is cut: every slip is checked first.
         slips.cutFound = [&](const CutText &cut) {
             // The rows of a typed run are copies of one slip: it is told once.
             if (run.breaks == SlipRun::Breaks::Typed && cut.row > 0)
@@ -488,22 +506,31 @@ bool renderSlipsToPdf(const SlipRun &run, const QString &path, QString *error,
                 cutFound(cut);
         };
         const report::RunResult prepared = report.prepare();
-        slips.cutFound = {};
+        slips.cutFound = [](const CutText &) {};
         if (!prepared.completed) {
             if (error)
                 *error = prepared.error;
             return false;
         }
-        if (strict && anyCut) {
+        if (anyCut) {
             if (error)
                 error->clear();
             return false;
         }
+        // The export takes the slips composed by the preparation and draws each once.
+        const report::RunResult result = report.exportPdf(path);
+        if (!result.completed && error)
+            *error = result.error;
+        return result.completed;
     }
 
-    // Nothing more is noted: the export draws every row again.
-    slips.cutFound = [](const CutText &) {};
-    const report::RunResult result = report.exportPdf(path);
+    // One pass: each slip is composed, checked and drawn in turn, each text laid out once for
+    // its check and its drawing. The cuts are told as the slips are written (the first copy's).
+    slips.cutFound = [&](const CutText &cut) {
+        if (cutFound && !(run.breaks == SlipRun::Breaks::Typed && cut.row > 0))
+            cutFound(cut);
+    };
+    const report::RunResult result = report.exportPdfInOnePass(path);
     if (!result.completed && error)
         *error = result.error;
     return result.completed;

@@ -77,8 +77,8 @@ public:
     bool breaksAsOrders = false;
 
     static constexpr int kFieldCount = 9; // the texts of a slip, account to town
-    // The texts that the last prepare() of the report found cut or left out, by row and in the
-    // order of the slip's fields.
+    // The texts that the last first composition of the report (prepare(), or an export in one
+    // pass) found cut or left out, by row and in the order of the slip's fields.
     const QList<CutText> &cutTexts() const { return m_cuts; }
     // When set, each text found cut is handed over as it is found and not kept in cutTexts():
     // a run of any length then keeps none.
@@ -88,7 +88,7 @@ private:
     struct Bindings;
     void build();
     bool compose(QString &error);
-    void noteCutTexts(int row, const std::array<QString, kFieldCount> &texts);
+    void noteCutTexts(int row);
     void afterBand();
     int rowCount() const;
     bool lastOrder(int row) const;

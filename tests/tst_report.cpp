@@ -796,6 +796,133 @@ private slots:
         QVERIFY(!report::losesText(l));
     }
 
+    // A label's layout serves its check and its drawing until the label changes: whatever moves
+    // the text is seen by both, as for a label that was never laid out.
+    void changedLabelIsLaidOutAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("loses");
+        QTest::newRow("unchanged") << "" << false;
+        QTest::newRow("a longer text") << "text" << true;
+        QTest::newRow("a lower frame") << "frame" << true;
+        QTest::newRow("a larger size") << "size" << true;
+        QTest::newRow("another family") << "family" << true;
+        QTest::newRow("no word wrap") << "wrap" << true;
+        QTest::newRow("a shrink floor") << "floor" << false;
+    }
+    void changedLabelIsLaidOutAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, loses);
+        // Two lines that fill a two-line frame.
+        Label l = label(QStringLiteral("t"), QRectF(10, 10, 50, 10),
+                        QStringLiteral("Contributo mensa scolastica del mese di febbraio"));
+        const auto drawn = [&](const Label &shown) {
+            Report report;
+            onePage(report, 100);
+            report.detail().add(shown);
+            const QList<PdfPage> pages = pdf(report, QStringLiteral("changed"));
+            QStringList words;
+            for (const PdfWord &word : pages.value(0).words)
+                words << QStringLiteral("%1 %2 %3 %4").arg(word.text).arg(word.box.left(), 0, 'f', 1)
+                             .arg(word.box.top(), 0, 'f', 1).arg(word.box.height(), 0, 'f', 1);
+            return words;
+        };
+        QVERIFY(!report::losesText(l));
+        const QStringList before = drawn(l);
+        QVERIFY(!before.isEmpty());
+
+        if (change == QLatin1String("text"))
+            l.text += QStringLiteral(" e della gita di fine anno a Ravenna");
+        else if (change == QLatin1String("frame"))
+            l.rect.setHeight(5);
+        else if (change == QLatin1String("size"))
+            l.pointSize = 14;
+        else if (change == QLatin1String("family"))
+            l.family = QStringLiteral("Liberation Mono");
+        else if (change == QLatin1String("wrap"))
+            l.wordWrap = false;
+        else if (change == QLatin1String("floor")) {
+            l.rect.setHeight(5); // one line: held whole in a smaller size
+            l.shrinkFloor = 5;
+        }
+        Label fresh = l;
+        fresh.laidOut.reset();
+        QCOMPARE(report::losesText(l), loses);
+        QCOMPARE(report::losesText(fresh), loses);
+        const QStringList after = drawn(l);
+        QCOMPARE(after, drawn(fresh));
+        QCOMPARE(after == before, change.isEmpty());
+    }
+
+    // An export in one pass composes each row once, just before it is drawn; its first copy is
+    // the report's first composition. A row that cannot be composed, or a stop, leaves the former
+    // file as it was.
+    void exportInOnePass_data()
+    {
+        QTest::addColumn<int>("failAt");     // the row whose composition fails; -1: none
+        QTest::addColumn<int>("stopAtPage"); // -1: never stopped
+        QTest::newRow("written") << -1 << -1;
+        QTest::newRow("a row that cannot be composed") << 5 << -1;
+        QTest::newRow("stopped on page 2") << -1 << 2;
+    }
+    void exportInOnePass()
+    {
+        QFETCH(int, failAt);
+        QFETCH(int, stopAtPage);
+        Report report;
+        onePage(report, 100); // two bands a page
+        report.setRowCount(10);
+        report.page().copies = 2;
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 40, 5), QString()));
+        QList<bool> first; // firstComposition() as each row was composed
+        report.beforeBand = [&](QString &error) {
+            first << report.firstComposition();
+            if (report.currentRow() == failAt) {
+                error = QStringLiteral("riga %1 errata").arg(failAt + 1);
+                return false;
+            }
+            report.detail().label(QStringLiteral("x"))->text =
+                QStringLiteral("riga%1").arg(report.currentRow() + 1);
+            return true;
+        };
+        QStringList told;
+        report.progress = [&](const Progress &progress) {
+            if (!progress.ended)
+                told << QStringLiteral("%1 %2").arg(int(progress.stage)).arg(progress.done);
+            return !(progress.stage == Progress::Stage::Writing && progress.done == stopAtPage);
+        };
+        int printed = 0;
+        report.afterPrint = [&printed] { ++printed; };
+        const QString path = m_dir.filePath(QStringLiteral("onepass-%1.pdf").arg(QTest::currentDataTag()));
+        QVERIFY(writeAll(path, "former"));
+
+        const RunResult result = report.exportPdfInOnePass(path);
+        QVERIFY(!report.firstComposition());
+        for (const QString &step : told)
+            QVERIFY2(step.startsWith(QString::number(int(Progress::Stage::Writing))), qPrintable(step));
+        if (failAt < 0 && stopAtPage < 0) {
+            QVERIFY2(result.completed, qPrintable(result.error));
+            QCOMPARE(printed, 1);
+            QCOMPARE(first, QList<bool>(10, true) + QList<bool>(10, false));
+            const QList<PdfPage> pages = readPdfWords(path);
+            QCOMPARE(pages.size(), 10);
+            QCOMPARE(pages.at(0).texts(), QStringList({QStringLiteral("riga1"), QStringLiteral("riga2")}));
+            QCOMPARE(pages.at(9).texts(), QStringList({QStringLiteral("riga9"), QStringLiteral("riga10")}));
+            return;
+        }
+        QVERIFY(!result.completed);
+        QCOMPARE(printed, 0);
+        QCOMPARE(readAll(path), QByteArray("former"));
+        if (failAt >= 0) {
+            QCOMPARE(result.error, QStringLiteral("riga 6 errata"));
+            QCOMPARE(first, QList<bool>(failAt + 1, true));
+        } else {
+            QVERIFY(result.cancelled);
+            QCOMPARE(first, QList<bool>(3, true)); // page 2 begins with the third row
+        }
+    }
+
     // A text that would be cut is drawn smaller first, down to its floor; only what the floor
     // cannot hold is cut. The size a text is drawn in shows in the PDF's word boxes.
     void shrinkBeforeCutting_data()
