@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/decimal.h"
+#include "data/odbcstring.h"
 #include "data/sqlguard.h"
 
 #include <QDateTime>
@@ -9,7 +10,10 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace data {
 
@@ -81,6 +85,52 @@ bool Dataset::open()
     return true;
 }
 
+namespace {
+
+// The columns and rows of one statement, as read.
+struct Fetched
+{
+    QStringList names;
+    QList<QMetaType> types;
+    QList<QVariantList> rows;
+    QString error;
+    bool ok = false;
+};
+
+// Runs the statement once on the connection, of the calling thread, and keeps its rows.
+Fetched fetch(const QSqlDatabase &db, const QString &sql)
+{
+    Fetched out;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (query.exec(sql)) {
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i) {
+            out.names << record.fieldName(i);
+            out.types << record.field(i).metaType();
+        }
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(record.count());
+            for (int i = 0; i < record.count(); ++i)
+                row << query.value(i);
+            out.rows << row;
+        }
+        out.ok = !query.lastError().isValid();
+        if (!out.ok)
+            out.error = query.lastError().text();
+    } else {
+        out.error = query.lastError().text().trimmed();
+        if (out.error.isEmpty())
+            out.error = QStringLiteral("Impossibile eseguire l'istruzione");
+    }
+    query.finish();
+    return out;
+}
+
+} // namespace
+
 bool Dataset::read()
 {
     m_names.clear();
@@ -93,41 +143,89 @@ bool Dataset::read()
         return false;
     }
 
-    bool ok = false;
-    {
-        QSqlQuery query(m_connection->database());
-        query.setForwardOnly(true);
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (query.exec(m_sql)) {
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i) {
-                m_names << record.fieldName(i);
-                m_types << record.field(i).metaType();
-            }
-            while (query.next()) {
-                QVariantList row;
-                row.reserve(record.count());
-                for (int i = 0; i < record.count(); ++i)
-                    row << query.value(i);
-                m_rows << row;
-            }
-            ok = !query.lastError().isValid();
-            if (!ok)
-                m_lastError = query.lastError().text();
-        } else {
-            m_lastError = query.lastError().text().trimmed();
-            if (m_lastError.isEmpty())
-                m_lastError = QStringLiteral("Impossibile eseguire l'istruzione");
-        }
-        query.finish();
-    }
+    Fetched fetched = fetch(m_connection->database(), m_sql);
     if (ownTransaction) {
-        if (ok)
+        if (fetched.ok)
             m_transaction->commit();
         else
             m_transaction->rollback();
     }
-    return ok;
+    m_names = std::move(fetched.names);
+    m_types = std::move(fetched.types);
+    m_rows = std::move(fetched.rows);
+    m_lastError = fetched.error;
+    return fetched.ok;
+}
+
+Dataset::AsideRead Dataset::openAside(const std::function<bool()> &keepWaiting)
+{
+    // Only a read outside any transaction can move to a connection of its own.
+    if (!m_connection || !m_connection->isReadOnly() || m_transaction || !m_connection->isWanted())
+        return open() ? AsideRead::Read : AsideRead::Failed;
+    const QString refusal = selectRefusal(m_sql);
+    if (!refusal.isEmpty()) {
+        close();
+        m_lastError = m_connection->refusalText(refusal);
+        return AsideRead::Failed;
+    }
+
+    // The settings are read here: a connection may be used only by the thread that made it.
+    const QSqlDatabase own = m_connection->database();
+    const QString driver = own.driverName(), database = own.databaseName(),
+                  user = own.userName(), password = own.password(), host = own.hostName(),
+                  options = own.connectOptions();
+    const int port = own.port();
+    static std::atomic<int> serial = 0;
+    const QString name = QStringLiteral("%1 (read %2)").arg(m_connection->name()).arg(++serial);
+    const QString sql = m_sql;
+    Fetched fetched;
+    bool connected = false;
+    const std::unique_ptr<QThread> reader(QThread::create([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+            db.setDatabaseName(database);
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setHostName(host);
+            db.setPort(port);
+            db.setConnectOptions(options);
+            connected = db.open();
+            if (connected) {
+                fetched = fetch(db, sql);
+                db.close();
+            } else {
+                fetched.error = withoutSecret(db.lastError().text().trimmed(), password);
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }));
+    reader->start();
+    bool givenUp = false;
+    do {
+        if (!keepWaiting())
+            givenUp = true;
+    } while (!reader->wait(QDeadlineTimer(kAsideSliceMs)));
+
+    if (givenUp)
+        return AsideRead::GivenUp;
+    close();
+    m_lastError.clear();
+    if (!connected) {
+        m_connection->setLastError(fetched.error);
+        m_lastError = m_connection->lostText();
+        return AsideRead::Failed;
+    }
+    if (!fetched.ok) {
+        m_lastError = fetched.error;
+        return AsideRead::Failed;
+    }
+    m_names = std::move(fetched.names);
+    m_types = std::move(fetched.types);
+    m_rows = std::move(fetched.rows);
+    index();
+    m_open = true;
+    first();
+    return AsideRead::Read;
 }
 
 bool Dataset::openTable(const QString &table)

@@ -5,6 +5,7 @@
 #include "core/Fdm.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
+#include "core/progresswindow.h"
 #include "core/prompter.h"
 #include "core/tickgrid.h"
 #include "core/widgets.h"
@@ -14,11 +15,13 @@
 #include "orders/orderrules.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -38,6 +41,20 @@ bool argoChosen(const Tfrm_menu *w)
     return w->cmb_connect->currentText() == QLatin1String("Argo");
 }
 
+// The grid after a load of the pupil dataset: drawn anew, its first columns at their widths;
+// a failed load is told.
+bool showLoaded(Tfrm_menu *w, bool loaded)
+{
+    w->aluModel->reset();
+    if (!loaded) {
+        core::showError(w, dm->q_alu.lastError());
+        return false;
+    }
+    w->dbg_alu->setColumnWidth(0, 150);
+    w->dbg_alu->setColumnWidth(1, 100);
+    return true;
+}
+
 // Loads a statement into the pupil dataset under the hourglass; the grid follows.
 bool loadPupils(Tfrm_menu *w, const QString &statement)
 {
@@ -49,14 +66,46 @@ bool loadPupils(Tfrm_menu *w, const QString &statement)
         core::BusyCursor busy;
         ok = q_alu.open();
     }
-    w->aluModel->reset();
-    if (!ok) {
-        core::showError(w, q_alu.lastError());
-        return false;
+    return showLoaded(w, ok);
+}
+
+// How long a read of the ticked pupils goes before its progress window shows (ms).
+constexpr int kReadShownAfterMs = 400;
+
+enum class Read { Done, Failed, Cancelled };
+
+// Reads the ticked pupils' statement into the pupil dataset on a thread of its own: the window
+// repaints meanwhile, and a read that lasts shows a progress window whose "Annulla" gives it up.
+// Given up, the dataset, the grid and its ticks stay as they were.
+Read readTicked(Tfrm_menu *w, const QString &statement, int pupils)
+{
+    data::Dataset &q_alu = dm->q_alu;
+    const QString before = q_alu.statement();
+    q_alu.setStatement(statement);
+    const QString text = QStringLiteral("Lettura degli alunni selezionati: %1")
+                             .arg(QLocale(QLocale::Italian).toString(pupils));
+    data::Dataset::AsideRead read;
+    {
+        core::ProgressWindow progress(QStringLiteral("Stampa dei bollettini"), w);
+        progress.showAfter(kReadShownAfterMs);
+        std::optional<core::BusyCursor> busy;
+        busy.emplace();
+        read = q_alu.openAside([&] {
+            const bool go = progress.step(text, 0, 0);
+            // The window stands: its button takes the mouse; given up: the windows still repaint
+            // until the rows come.
+            if (progress.isVisible())
+                busy.reset();
+            if (!go)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return go;
+        });
     }
-    w->dbg_alu->setColumnWidth(0, 150);
-    w->dbg_alu->setColumnWidth(1, 100);
-    return true;
+    if (read == data::Dataset::AsideRead::GivenUp) {
+        q_alu.setStatement(before);
+        return Read::Cancelled;
+    }
+    return showLoaded(w, read == data::Dataset::AsideRead::Read) ? Read::Done : Read::Failed;
 }
 
 // Pupil mode off: no register, no ticks, the caption that switches it on again.
@@ -227,7 +276,15 @@ void Tfrm_menu::btn_filtra_aluClick()
     // A statement that fails leaves no pupils to print: the print-settings window stays shut
     // rather than print one slip without a payer in their place, and pupil mode goes off, so
     // that the next print is not taken for one per pupil while the register is gone.
-    if (!loadPupils(this, argo ? generic::argoTickedStatement(text) : generic::sissiTickedStatement(text))) {
+    const Read read = readTicked(
+        this, argo ? generic::argoTickedStatement(text) : generic::sissiTickedStatement(text),
+        int(clause.lines.size() - 1));
+    // Given up by the user: nothing is printed, and the register stays on the grid as ticked.
+    if (read == Read::Cancelled) {
+        nessun_alunno = QStringLiteral("S");
+        return;
+    }
+    if (read == Read::Failed) {
         switchPupilsOff(this);
         nessun_alunno = QStringLiteral("S");
         return;

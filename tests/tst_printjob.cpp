@@ -21,6 +21,7 @@
 #include "tests/support/pdftext.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
+#include "tests/support/whenshown.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -89,7 +90,8 @@ private:
         ++m_serial;
         m_prompter->setPrinterOutput(pdfPath());
         bool opened = false;
-        QTimer::singleShot(0, frm_stampe, [&] {
+        // The pupil filter turns the event loop before the window opens.
+        WhenShown settings(frm_stampe, [&] {
             opened = frm_stampe->isVisible();
             if (inside)
                 inside();
@@ -1803,7 +1805,7 @@ private slots:
         }
         m_prompter->clear();
         bool opened = false;
-        QTimer::singleShot(0, frm_stampe, [&] {
+        WhenShown settings(frm_stampe, [&] {
             opened = frm_stampe->isVisible();
             frm_stampe->reject();
         });
@@ -2027,6 +2029,76 @@ private slots:
         QCOMPARE(m_prompter->texts(), QStringList());
         QCOMPARE(printedPages().size(), (pupils + 1) / 2);
         QCOMPARE(core::lineAt(core::readLines(m_install.paths().marginsFile()), 4), QStringLiteral("5"));
+    }
+
+    // A read of the ticked pupils that lasts (another session holds the register locked) keeps
+    // the window alive: timers run and it repaints. After a moment a progress window tells what
+    // is read, and its "Annulla" gives the print up: no settings window, nothing printed or
+    // told, the register on the grid as it was, still ticked; the same button then prints.
+    void longReadOfTheTickedPupilsCanBeGivenUp()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        const int pupils = tickAllPupils();
+        const QString registerStatement = dm->q_alu.statement();
+        PostgresLock lock;
+        QString error;
+        QVERIFY2(lock.hold(QStringLiteral("sissi"), QStringLiteral("sissi.tb_alu_alunni"), &error),
+                 qPrintable(error));
+
+        int ticks = 0;
+        QTimer ticking;
+        ticking.setInterval(1);
+        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        int paints = 0;
+        PaintCount paintCount(frm_menu, &paints);
+        QString shownText;
+        int ticksAtShow = -1, paintsAtShow = -1;
+        bool modal = false;
+        m_prompter->cancelProgressAt(QStringLiteral("Lettura degli alunni selezionati"));
+        m_prompter->onProgress = [&](QWidget *window, const QString &text) {
+            if (!shownText.isEmpty())
+                return;
+            shownText = text;
+            ticksAtShow = ticks;
+            paintsAtShow = paints;
+            auto *progress = qobject_cast<core::ProgressWindow *>(window);
+            modal = progress && progress->isVisible()
+                    && progress->windowModality() == Qt::ApplicationModal;
+            lock.release();
+        };
+        ++m_serial;
+        m_prompter->setPrinterOutput(pdfPath());
+        bool opened = false;
+        WhenShown settings(frm_stampe, [&] {
+            opened = true;
+            frm_stampe->reject();
+        });
+        frm_menu->update();
+        ticking.start();
+        frm_menu->BitBtn2->click();
+        ticking.stop();
+        QCOMPARE(shownText, QStringLiteral("Lettura degli alunni selezionati: %1").arg(pupils));
+        QVERIFY(modal);
+        QVERIFY2(ticksAtShow >= 10, qPrintable(QString::number(ticksAtShow)));
+        QVERIFY(paintsAtShow > 0);
+        QVERIFY(!opened);
+        QCOMPARE(frm_menu->nessun_alunno, QStringLiteral("S"));
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QVERIFY(!QFile::exists(pdfPath()));
+        QCOMPARE(progressWindowsShown(), 0);
+        QVERIFY(frm_menu->pupilModeOn());
+        QCOMPARE(dm->q_alu.statement(), registerStatement);
+        QCOMPARE(dm->q_alu.recordCount(), pupils);
+        QCOMPARE(frm_menu->aluModel->tickedRows().size(), pupils);
+
+        m_prompter->onProgress = {};
+        m_prompter->clear();
+        openAndPrint(frm_menu->BitBtn2);
+        QCOMPARE(frm_menu->nessun_alunno, QString());
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(printedPages().size(), (pupils + 1) / 2);
     }
 
     // A few dozen slips are done before a window could be read: no progress is shown.
