@@ -51,6 +51,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
@@ -185,6 +186,8 @@ int run(int argc, char **argv)
     data::Dataset &q_alu = dm->q_alu;
     auto *painted = new bench::PaintCounter(frm_menu->dbg_alu->viewport());
     WorstStep worst;
+    // The longest block of each step, by its name, in the order first taken.
+    QList<WorstStep> stepWorst;
     bench::LoopWatch stepWatch;
     // One step as the user takes it, until the events it left are handled (the grid drawn);
     // the processor time goes to *cpu when given. Its longest block is the longest the event
@@ -209,6 +212,12 @@ int run(int argc, char **argv)
             fail(QStringLiteral("the pupil grid was not drawn after ") + name);
         if (stepWatch.longestMs() > worst.ms)
             worst = {name, stepWatch.longestMs()};
+        const auto known = std::find_if(stepWorst.begin(), stepWorst.end(),
+                                        [&](const WorstStep &w) { return w.name == name; });
+        if (known == stepWorst.end())
+            stepWorst << WorstStep{name, stepWatch.longestMs()};
+        else
+            known->ms = std::max(known->ms, stepWatch.longestMs());
         return elapsed;
     };
 
@@ -272,7 +281,7 @@ int run(int argc, char **argv)
             opened = frm_stampe->isVisible() && frm_stampe->sbt_alunni->isVisible() &&
                      frm_stampe->rdb_dir->isChecked() && frm_stampe->rdb_provasi->isChecked();
             QElapsedTimer timer;
-            progressNow = QStringLiteral("the print button pressed");
+            progressNow = QStringLiteral("the print-settings window shown");
             timer.start();
             frm_stampe->sbt_alunni->click();
             *job = timer.elapsed();
@@ -416,6 +425,11 @@ int run(int argc, char **argv)
     std::printf("longest block of the window during the prints of %d pupils (every run): %lld "
                 "ms, after \"%s\"   target <= %lld ms\n",
                 rows, printBlock, qPrintable(printBlockAfter), kBlockTargetMs);
+    QStringList eachStep;
+    for (const WorstStep &w : std::as_const(stepWorst))
+        eachStep << QStringLiteral("%1 %2 ms").arg(w.name).arg(w.ms);
+    std::printf("longest block of the window in each step (every run): %s\n",
+                qPrintable(eachStep.join(QStringLiteral("; "))));
     if (printBlock > worst.ms)
         worst = {QStringLiteral("the print, after \"") + printBlockAfter + QLatin1Char('"'),
                  printBlock};

@@ -55,38 +55,22 @@ bool showLoaded(Tfrm_menu *w, bool loaded)
     return true;
 }
 
-// Loads a statement into the pupil dataset under the hourglass; the grid follows.
-bool loadPupils(Tfrm_menu *w, const QString &statement)
-{
-    data::Dataset &q_alu = dm->q_alu;
-    q_alu.close();
-    q_alu.setStatement(statement);
-    bool ok = false;
-    {
-        core::BusyCursor busy;
-        ok = q_alu.open();
-    }
-    return showLoaded(w, ok);
-}
-
-// How long a read of the ticked pupils goes before its progress window shows (ms).
+// How long a read of pupils goes before its progress window shows (ms).
 constexpr int kReadShownAfterMs = 400;
 
 enum class Read { Done, Failed, Cancelled };
 
-// Reads the ticked pupils' statement into the pupil dataset on a thread of its own: the window
-// repaints meanwhile, and a read that lasts shows a progress window whose "Annulla" gives it up.
-// Given up, the dataset, the grid and its ticks stay as they were.
-Read readTicked(Tfrm_menu *w, const QString &statement, int pupils)
+// Reads a statement into the pupil dataset on a thread of its own, under the hourglass: the
+// window repaints meanwhile, and a read that lasts shows a progress window with the text, whose
+// "Annulla" gives the read up. Given up, the dataset, the grid and its ticks stay as they were.
+Read readPupils(Tfrm_menu *w, const QString &statement, const QString &text)
 {
     data::Dataset &q_alu = dm->q_alu;
     const QString before = q_alu.statement();
     q_alu.setStatement(statement);
-    const QString text = QStringLiteral("Lettura degli alunni selezionati: %1")
-                             .arg(QLocale(QLocale::Italian).toString(pupils));
     data::Dataset::AsideRead read;
     {
-        core::ProgressWindow progress(QStringLiteral("Stampa dei bollettini"), w);
+        core::ProgressWindow progress(QStringLiteral("Alunni"), w);
         progress.showAfter(kReadShownAfterMs);
         std::optional<core::BusyCursor> busy;
         busy.emplace();
@@ -223,7 +207,10 @@ void Tfrm_menu::btn_aluClick()
             }
         }
     }
-    if (!loadPupils(this, argo ? generic::argoRegisterStatement() : generic::sissiRegisterStatement()))
+    // Given up, pupil mode stays off.
+    if (readPupils(this, argo ? generic::argoRegisterStatement() : generic::sissiRegisterStatement(),
+                   QStringLiteral("Lettura del registro degli alunni"))
+        != Read::Done)
         return;
     ckb_alu->show();
     dbg_alu->setEnabled(true);
@@ -276,9 +263,10 @@ void Tfrm_menu::btn_filtra_aluClick()
     // A statement that fails leaves no pupils to print: the print-settings window stays shut
     // rather than print one slip without a payer in their place, and pupil mode goes off, so
     // that the next print is not taken for one per pupil while the register is gone.
-    const Read read = readTicked(
+    const Read read = readPupils(
         this, argo ? generic::argoTickedStatement(text) : generic::sissiTickedStatement(text),
-        int(clause.lines.size() - 1));
+        QStringLiteral("Lettura degli alunni selezionati: %1")
+            .arg(QLocale(QLocale::Italian).toString(clause.lines.size() - 1)));
     // Given up by the user: nothing is printed, and the register stays on the grid as ticked.
     if (read == Read::Cancelled) {
         nessun_alunno = QStringLiteral("S");

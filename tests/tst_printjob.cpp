@@ -24,6 +24,7 @@
 #include "tests/support/whenshown.h"
 
 #include <QAccessible>
+#include <QLocale>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -2031,17 +2032,28 @@ private slots:
         QCOMPARE(core::lineAt(core::readLines(m_install.paths().marginsFile()), 4), QStringLiteral("5"));
     }
 
-    // A read of the ticked pupils that lasts (another session holds the register locked) keeps
-    // the window alive: timers run and it repaints. After a moment a progress window tells what
-    // is read, and its "Annulla" gives the print up: no settings window, nothing printed or
-    // told, the register on the grid as it was, still ticked; the same button then prints.
-    void longReadOfTheTickedPupilsCanBeGivenUp()
+    // A read of pupils that lasts (another session holds the register locked) keeps the window
+    // alive: timers run and it repaints. After a moment a progress window tells what is read,
+    // and its "Annulla" gives it up. Switching pupil mode on, the mode stays off; the filter of a
+    // print, the print is given up: no settings window, nothing printed or told, the register on
+    // the grid as it was, still ticked. The same button then does its work.
+    void longPupilReadsCanBeGivenUp_data()
     {
+        QTest::addColumn<bool>("filter");
+        QTest::newRow("pupil mode switched on") << false;
+        QTest::newRow("filter of the ticked pupils") << true;
+    }
+
+    void longPupilReadsCanBeGivenUp()
+    {
+        QFETCH(bool, filter);
         Install install;
         install.preferences = preferences();
         START(install);
-        const int pupils = tickAllPupils();
-        const QString registerStatement = dm->q_alu.statement();
+        const int pupils = filter ? tickAllPupils() : 0;
+        if (!filter)
+            typeGenericSlip();
+        const QString statementBefore = dm->q_alu.statement();
         PostgresLock lock;
         QString error;
         QVERIFY2(lock.hold(QStringLiteral("sissi"), QStringLiteral("sissi.tb_alu_alunni"), &error),
@@ -2055,17 +2067,23 @@ private slots:
         PaintCount paintCount(frm_menu, &paints);
         QString shownText;
         int ticksAtShow = -1, paintsAtShow = -1;
-        bool modal = false;
-        m_prompter->cancelProgressAt(QStringLiteral("Lettura degli alunni selezionati"));
+        bool modal = false, annullaFocused = false, pressed = false;
+        m_prompter->clear();
+        // The first step shows the window; at the next one Esc is pressed on it.
         m_prompter->onProgress = [&](QWidget *window, const QString &text) {
-            if (!shownText.isEmpty())
-                return;
-            shownText = text;
-            ticksAtShow = ticks;
-            paintsAtShow = paints;
             auto *progress = qobject_cast<core::ProgressWindow *>(window);
-            modal = progress && progress->isVisible()
-                    && progress->windowModality() == Qt::ApplicationModal;
+            if (shownText.isEmpty()) {
+                shownText = text;
+                ticksAtShow = ticks;
+                paintsAtShow = paints;
+                return;
+            }
+            if (pressed || !progress || !progress->isVisible())
+                return;
+            pressed = true;
+            modal = progress->windowModality() == Qt::ApplicationModal;
+            annullaFocused = progress->focusWidget() == progress->cancelButton();
+            QTest::keyClick(progress, Qt::Key_Escape);
             lock.release();
         };
         ++m_serial;
@@ -2077,24 +2095,38 @@ private slots:
         });
         frm_menu->update();
         ticking.start();
-        frm_menu->BitBtn2->click();
+        (filter ? frm_menu->BitBtn2 : frm_menu->btn_alu)->click();
         ticking.stop();
-        QCOMPARE(shownText, QStringLiteral("Lettura degli alunni selezionati: %1").arg(pupils));
+        QCOMPARE(shownText, filter ? QStringLiteral("Lettura degli alunni selezionati: %1")
+                                         .arg(QLocale(QLocale::Italian).toString(pupils))
+                                   : QStringLiteral("Lettura del registro degli alunni"));
+        QVERIFY(pressed);
         QVERIFY(modal);
+        QVERIFY(annullaFocused);
         QVERIFY2(ticksAtShow >= 10, qPrintable(QString::number(ticksAtShow)));
         QVERIFY(paintsAtShow > 0);
-        QVERIFY(!opened);
-        QCOMPARE(frm_menu->nessun_alunno, QStringLiteral("S"));
         QCOMPARE(m_prompter->texts(), QStringList());
-        QVERIFY(!QFile::exists(pdfPath()));
         QCOMPARE(progressWindowsShown(), 0);
-        QVERIFY(frm_menu->pupilModeOn());
-        QCOMPARE(dm->q_alu.statement(), registerStatement);
-        QCOMPARE(dm->q_alu.recordCount(), pupils);
-        QCOMPARE(frm_menu->aluModel->tickedRows().size(), pupils);
+        QCOMPARE(dm->q_alu.statement(), statementBefore);
+        QCOMPARE(frm_menu->pupilModeOn(), filter);
+        QCOMPARE(dm->q_alu.isOpen(), filter);
+        QCOMPARE(frm_menu->aluModel->rowCount(), pupils);
+        QCOMPARE(int(frm_menu->aluModel->tickedRows().size()), pupils);
+        if (filter) {
+            QVERIFY(!opened);
+            QVERIFY(!QFile::exists(pdfPath()));
+            QCOMPARE(frm_menu->nessun_alunno, QStringLiteral("S"));
+        }
 
         m_prompter->onProgress = {};
         m_prompter->clear();
+        if (!filter) {
+            frm_menu->btn_alu->click();
+            QVERIFY(frm_menu->pupilModeOn());
+            QVERIFY(dm->q_alu.recordCount() > 0);
+            QCOMPARE(m_prompter->texts(), QStringList());
+            return;
+        }
         openAndPrint(frm_menu->BitBtn2);
         QCOMPARE(frm_menu->nessun_alunno, QString());
         QCOMPARE(m_prompter->texts(), QStringList());
