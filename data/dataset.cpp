@@ -2,7 +2,6 @@
 
 #include "data/connection.h"
 #include "data/decimal.h"
-#include "data/odbcstring.h"
 #include "data/sqlguard.h"
 
 #include <QDateTime>
@@ -10,10 +9,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
-#include <atomic>
+#include <QSemaphore>
 #include <cmath>
-#include <memory>
 
 namespace data {
 
@@ -169,49 +166,29 @@ Dataset::AsideRead Dataset::openAside(const std::function<bool()> &keepWaiting)
         return AsideRead::Failed;
     }
 
-    // The settings are read here: a connection may be used only by the thread that made it.
-    const QSqlDatabase own = m_connection->database();
-    const QString driver = own.driverName(), database = own.databaseName(),
-                  user = own.userName(), password = own.password(), host = own.hostName(),
-                  options = own.connectOptions();
-    const int port = own.port();
-    static std::atomic<int> serial = 0;
-    const QString name = QStringLiteral("%1 (read %2)").arg(m_connection->name()).arg(++serial);
     const QString sql = m_sql;
     Fetched fetched;
     bool connected = false;
-    const std::unique_ptr<QThread> reader(QThread::create([&] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
-            db.setDatabaseName(database);
-            db.setUserName(user);
-            db.setPassword(password);
-            db.setHostName(host);
-            db.setPort(port);
-            db.setConnectOptions(options);
-            connected = db.open();
-            if (connected) {
-                fetched = fetch(db, sql);
-                db.close();
-            } else {
-                fetched.error = withoutSecret(db.lastError().text().trimmed(), password);
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    }));
-    reader->start();
+    QString connectError;
+    QSemaphore finished;
+    m_connection->readAside(
+        [&fetched, &sql](const QSqlDatabase &db) {
+            fetched = fetch(db, sql);
+            return fetched.ok;
+        },
+        &finished, &connected, &connectError);
     bool givenUp = false;
     do {
         if (!keepWaiting())
             givenUp = true;
-    } while (!reader->wait(QDeadlineTimer(kAsideSliceMs)));
+    } while (!finished.tryAcquire(1, kAsideSliceMs));
 
     if (givenUp)
         return AsideRead::GivenUp;
     close();
     m_lastError.clear();
     if (!connected) {
-        m_connection->setLastError(fetched.error);
+        m_connection->setLastError(connectError);
         m_lastError = m_connection->lostText();
         return AsideRead::Failed;
     }
