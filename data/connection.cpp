@@ -55,8 +55,8 @@ bool odbcLinkDead(const QSqlDatabase &db)
 
 } // namespace
 
-// A thread that runs reads one after another over a connection of its own, made with the settings of
-// another connection when first needed, kept until the thread ends.
+// A thread that runs reads one after another over a connection of its own, made with the
+// settings of another connection when first needed, kept until the thread ends.
 class AsideReader
 {
 public:

@@ -208,9 +208,9 @@ void Tfrm_menu::btn_aluClick()
         }
     }
     // Given up, pupil mode stays off.
-    if (readPupils(this, argo ? generic::argoRegisterStatement() : generic::sissiRegisterStatement(),
-                   QStringLiteral("Lettura del registro degli alunni"))
-        != Read::Done)
+    const QString statement =
+        argo ? generic::argoRegisterStatement() : generic::sissiRegisterStatement();
+    if (readPupils(this, statement, QStringLiteral("Lettura del registro degli alunni")) != Read::Done)
         return;
     ckb_alu->show();
     dbg_alu->setEnabled(true);

@@ -94,17 +94,21 @@ bool PostgresLock::hold(const QString &database, const QString &table, QString *
         return false;
     }
     // The server's socket folder lies beside its log (scripts/lib/services.sh).
-    QStringList args{QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"),
-                     QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
+    QString program = QStringLiteral("psql");
+    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                     QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
                      QFileInfo(log).absolutePath() + QStringLiteral("/sock"), QStringLiteral("-p"),
                      port, QStringLiteral("-d"), database};
 #ifdef Q_OS_UNIX
-    if (::geteuid() == 0)
-        args = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + args;
+    if (::geteuid() == 0) {
+        // The server's own superuser is its system user's.
+        args = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                           program} + args;
+        program = QStringLiteral("runuser");
+    }
 #endif
     m_psql.setProcessChannelMode(QProcess::MergedChannels);
-    m_psql.start(args.first() == QLatin1String("psql") ? args.takeFirst() : QStringLiteral("runuser"),
-                 args);
+    m_psql.start(program, args);
     if (!m_psql.waitForStarted(30000)) {
         *error = QStringLiteral("psql did not start: ") + m_psql.errorString();
         return false;
@@ -115,7 +119,8 @@ bool PostgresLock::hold(const QString &database, const QString &table, QString *
     QByteArray said;
     while (!said.contains("locked")) {
         if (!m_psql.waitForReadyRead(30000)) {
-            *error = QStringLiteral("psql did not lock %1: %2").arg(table, QString::fromLocal8Bit(said));
+            *error = QStringLiteral("psql did not lock %1: %2")
+                         .arg(table, QString::fromLocal8Bit(said));
             return false;
         }
         said += m_psql.readAll();
