@@ -6,10 +6,10 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QSemaphore>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSemaphore>
 #include <cmath>
 
 namespace data {
