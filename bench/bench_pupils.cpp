@@ -11,9 +11,10 @@
 //    rendered without windows or database (target: at most 1.3 times); and the peak memory. The
 //    register's streets do not all fit the slips: the question about the texts that would be cut
 //    is answered "Si", as the user who wants the slips answers it;
-//  - the longest block of the window: the longest the event loop went without turning, during
-//    the print (the longest gap between two turns, the print's progress window turning it) and
-//    over the steps above, each of which holds the loop from its start to its end (target: 200 ms).
+//  - the longest block of the window: the longest the event loop went without turning (the
+//    longest gap between two turns of a timer due every millisecond), during the print, from the
+//    A4 button (the filter of the ticked pupils included) until the window closes, and over each
+//    of the steps above (target: 200 ms).
 // Each side runs a few times, alternately, in one run; the medians and ratios are printed, and
 // at the end every figure beside its reference.
 //
@@ -36,6 +37,7 @@
 #include "printing/Fstampe.h"
 #include "tests/support/installation.h"
 #include "tests/support/scriptedprompter.h"
+#include "tests/support/whenshown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +51,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
@@ -183,8 +186,12 @@ int run(int argc, char **argv)
     data::Dataset &q_alu = dm->q_alu;
     auto *painted = new bench::PaintCounter(frm_menu->dbg_alu->viewport());
     WorstStep worst;
+    // The longest block of each step, by its name, in the order first taken.
+    QList<WorstStep> stepWorst;
+    bench::LoopWatch stepWatch;
     // One step as the user takes it, until the events it left are handled (the grid drawn);
-    // the processor time goes to *cpu when given.
+    // the processor time goes to *cpu when given. Its longest block is the longest the event
+    // loop went without turning meanwhile, the start and the end included.
     const auto step = [&](const QString &name, const std::function<void()> &action, bool drawsGrid,
                           qint64 *cpu = nullptr) {
         prompter.clear();
@@ -192,8 +199,10 @@ int run(int argc, char **argv)
         const qint64 cpuBefore = bench::cpuMs(RUSAGE_SELF);
         QElapsedTimer timer;
         timer.start();
+        stepWatch.start();
         action();
         QCoreApplication::processEvents();
+        stepWatch.stop();
         const qint64 elapsed = timer.elapsed();
         if (cpu)
             *cpu = bench::cpuMs(RUSAGE_SELF) - cpuBefore;
@@ -201,8 +210,14 @@ int run(int argc, char **argv)
             fail(name + QStringLiteral(" showed: ") + prompter.texts().join(QLatin1Char('\n')));
         if (drawsGrid && painted->count == paintsBefore)
             fail(QStringLiteral("the pupil grid was not drawn after ") + name);
-        if (elapsed > worst.ms)
-            worst = {name, elapsed};
+        if (stepWatch.longestMs() > worst.ms)
+            worst = {name, stepWatch.longestMs()};
+        const auto known = std::find_if(stepWorst.begin(), stepWorst.end(),
+                                        [&](const WorstStep &w) { return w.name == name; });
+        if (known == stepWorst.end())
+            stepWorst << WorstStep{name, stepWatch.longestMs()};
+        else
+            known->ms = std::max(known->ms, stepWatch.longestMs());
         return elapsed;
     };
 
@@ -247,7 +262,7 @@ int run(int argc, char **argv)
 
     // The print, from the A4 button of the page to the window closed after its print button;
     // the print job alone (the print button's click) goes to *job, and the longest the event
-    // loop went without turning meanwhile to *block.
+    // loop went without turning over the whole of it to printBlock.
     int serial = 0;
     QString lastPdf;
     bench::LoopWatch watch;
@@ -261,28 +276,30 @@ int run(int argc, char **argv)
         prompter.setPrinterOutput(lastPdf);
         prompter.clear();
         bool opened = false;
-        QTimer::singleShot(0, frm_stampe, [&] {
+        // The filter of the ticked pupils turns the event loop before the window opens.
+        WhenShown settings(frm_stampe, [&] {
             opened = frm_stampe->isVisible() && frm_stampe->sbt_alunni->isVisible() &&
                      frm_stampe->rdb_dir->isChecked() && frm_stampe->rdb_provasi->isChecked();
             QElapsedTimer timer;
-            progressNow = QStringLiteral("the print button pressed");
-            watch.start();
+            progressNow = QStringLiteral("the print-settings window shown");
             timer.start();
             frm_stampe->sbt_alunni->click();
             *job = timer.elapsed();
-            watch.stop();
-            if (watch.longestMs() > printBlock) {
-                printBlock = watch.longestMs();
-                printBlockAfter = watch.longestAfter();
-            }
             if (frm_stampe->isVisible())
                 frm_stampe->reject();
         });
         QElapsedTimer timer;
         timer.start();
+        progressNow = QStringLiteral("the A4 button pressed");
+        watch.start();
         frm_menu->BitBtn2->click();
         QCoreApplication::processEvents();
+        watch.stop();
         const qint64 elapsed = timer.elapsed();
+        if (watch.longestMs() > printBlock) {
+            printBlock = watch.longestMs();
+            printBlockAfter = watch.longestAfter();
+        }
         if (!opened || frm_stampe->isVisible() || !prompter.texts().isEmpty() ||
             printRequest().lbl_quale_sta != QLatin1String("A") || !QFileInfo::exists(lastPdf))
             fail(QStringLiteral("the print-settings window did not print directly on plain A4: ") +
@@ -408,6 +425,11 @@ int run(int argc, char **argv)
     std::printf("longest block of the window during the prints of %d pupils (every run): %lld "
                 "ms, after \"%s\"   target <= %lld ms\n",
                 rows, printBlock, qPrintable(printBlockAfter), kBlockTargetMs);
+    QStringList eachStep;
+    for (const WorstStep &w : std::as_const(stepWorst))
+        eachStep << QStringLiteral("%1 %2 ms").arg(w.name).arg(w.ms);
+    std::printf("longest block of the window in each step (every run): %s\n",
+                qPrintable(eachStep.join(QStringLiteral("; "))));
     if (printBlock > worst.ms)
         worst = {QStringLiteral("the print, after \"") + printBlockAfter + QLatin1Char('"'),
                  printBlock};

@@ -41,24 +41,38 @@ ProgressWindow::~ProgressWindow() = default;
 
 bool ProgressWindow::step(const QString &text, int value, int maximum)
 {
+    const bool due = !m_sinceTurn.isValid() || m_sinceTurn.elapsed() >= kTurnMs;
+    if (!m_shown && m_hidden.isValid() && m_hidden.elapsed() < m_showAfter) {
+        if (due) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            m_sinceTurn.start();
+        }
+        return !m_cancelled;
+    }
     if (prompter().progress(this, text) == Prompter::Answer::Cancel)
         cancel();
     if (m_cancelled)
         return false;
-    const bool first = !m_sinceTurn.isValid();
-    if (!first && m_sinceTurn.elapsed() < kTurnMs)
+    if (m_shown && !due)
         return true;
     m_text->setText(text);
     m_bar->setRange(0, std::max(0, maximum));
     if (maximum > 0)
         m_bar->setValue(std::clamp(value, 0, maximum));
-    if (first) {
+    if (!m_shown) {
+        m_shown = true;
         show();
         m_cancel->setFocus(Qt::OtherFocusReason);
     }
     QCoreApplication::processEvents();
     m_sinceTurn.start();
     return !m_cancelled;
+}
+
+void ProgressWindow::showAfter(int ms)
+{
+    m_showAfter = ms;
+    m_hidden.start();
 }
 
 void ProgressWindow::cancel()

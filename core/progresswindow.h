@@ -30,6 +30,11 @@ public:
 
     QPushButton *cancelButton() const { return m_cancel; }
 
+    // For a wait that may well end sooner: steps in the first ms milliseconds after this call
+    // neither show the window nor tell the prompter; they turn the event loop without the
+    // user's input (the windows repaint, clicks and keys wait for the window or the end).
+    void showAfter(int ms);
+
     // The longest the operation runs between two turns of the event loop, a step aside (ms).
     static constexpr int kTurnMs = 20;
 
@@ -44,6 +49,9 @@ private:
     QProgressBar *m_bar;
     QPushButton *m_cancel;
     QElapsedTimer m_sinceTurn;
+    QElapsedTimer m_hidden; // since showAfter()
+    int m_showAfter = 0;
+    bool m_shown = false;
     bool m_cancelled = false;
 };
 

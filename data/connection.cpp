@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +13,11 @@
 
 #include <sql.h>
 #include <sqlext.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -27,7 +33,113 @@ QString errorText(const QSqlError &error)
     return text.isEmpty() ? QStringLiteral("Errore sconosciuto della base dati") : text;
 }
 
+// Whether the driver of an ODBC connection knows its link to be dead.
+bool odbcLinkDead(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return false;
+    // QODBC hands out its connection handle as a void pointer (named SQLHANDLE by older Qt).
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid()
+        || (handle.metaType() != QMetaType::fromType<void *>()
+            && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
+        return false;
+    SQLHANDLE hdbc = *static_cast<const SQLHANDLE *>(handle.constData());
+    if (!hdbc)
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN r =
+        SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, sizeof dead, nullptr);
+    return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
+}
+
 } // namespace
+
+// A thread that runs reads one after another over a connection of its own, made with the
+// settings of another connection when first needed, kept until the thread ends.
+class AsideReader
+{
+public:
+    AsideReader(const QSqlDatabase &settings, QString name, QString secret)
+        : m_name(std::move(name)), m_secret(std::move(secret)), m_driver(settings.driverName()),
+          m_database(settings.databaseName()), m_user(settings.userName()),
+          m_password(settings.password()), m_host(settings.hostName()),
+          m_options(settings.connectOptions()), m_port(settings.port()),
+          m_thread([this] { run(); })
+    {}
+
+    ~AsideReader()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void post(std::function<void()> job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+    // On the thread: the connection, made or made again; false with the driver's text.
+    bool connect(bool again, QString *error)
+    {
+        if (!m_db.isValid()) {
+            m_db = QSqlDatabase::addDatabase(m_driver, m_name);
+            m_db.setDatabaseName(m_database);
+            m_db.setUserName(m_user);
+            m_db.setPassword(m_password);
+            m_db.setHostName(m_host);
+            m_db.setPort(m_port);
+            m_db.setConnectOptions(m_options);
+        }
+        if (again)
+            m_db.close();
+        if (m_db.isOpen() || m_db.open())
+            return true;
+        *error = withoutSecret(errorText(m_db.lastError()), m_secret);
+        return false;
+    }
+
+    QSqlDatabase &db() { return m_db; }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    break;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+        if (m_db.isValid()) {
+            m_db.close();
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+        }
+    }
+
+    const QString m_name, m_secret, m_driver, m_database, m_user, m_password, m_host, m_options;
+    const int m_port;
+    QSqlDatabase m_db; // the thread's own
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once the rest is ready
+};
 
 void prepareEmbeddedFirebird()
 {
@@ -66,6 +178,7 @@ Connection::Connection(const QString &name) : m_name(name) {}
 
 Connection::~Connection()
 {
+    m_aside.reset();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -77,6 +190,7 @@ Connection::~Connection()
 
 QSqlDatabase Connection::prepare(const QString &driver)
 {
+    m_aside.reset();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase existing = QSqlDatabase::database(m_name, false);
         existing.close();
@@ -153,6 +267,7 @@ bool Connection::openOdbc(const QString &connectionString)
 
 void Connection::close()
 {
+    m_aside.reset();
     m_wanted = false;
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::database(m_name, false).close();
@@ -178,19 +293,26 @@ bool Connection::isDead() const
         probe.finish();
         return !alive;
     }
-    // QODBC hands out its connection handle as a void pointer (named SQLHANDLE by older Qt).
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid()
-        || (handle.metaType() != QMetaType::fromType<void *>()
-            && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
-        return false;
-    SQLHANDLE hdbc = *static_cast<const SQLHANDLE *>(handle.constData());
-    if (!hdbc)
-        return false;
-    SQLUINTEGER dead = SQL_CD_FALSE;
-    const SQLRETURN r =
-        SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, sizeof dead, nullptr);
-    return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
+    return odbcLinkDead(db);
+}
+
+void Connection::readAside(const std::function<bool(const QSqlDatabase &db)> &read,
+                           QSemaphore *finished, bool *connected, QString *error)
+{
+    if (!m_aside)
+        m_aside = std::make_unique<AsideReader>(database(), m_name + QStringLiteral(" (aside)"),
+                                                m_secret);
+    AsideReader *reader = m_aside.get();
+    reader->post([reader, read, finished, connected, error] {
+        *connected = reader->connect(false, error);
+        // A kept connection whose link died meanwhile (a server restart) is made again once.
+        if (*connected && !read(reader->db()) && odbcLinkDead(reader->db())) {
+            *connected = reader->connect(true, error);
+            if (*connected)
+                read(reader->db());
+        }
+        finished->release();
+    });
 }
 
 bool Connection::reopen()
@@ -200,6 +322,7 @@ bool Connection::reopen()
         m_lastError = notConnectedText();
         return false;
     }
+    m_aside.reset();
     QSqlDatabase db = database();
     db.close();
     if (!db.open()) {

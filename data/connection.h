@@ -5,6 +5,9 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
+
+class QSemaphore;
 
 namespace data {
 
@@ -13,6 +16,7 @@ inline constexpr auto kFirebirdUser = "SYSDBA";
 inline constexpr auto kFirebirdPassword = "quillmoss";
 
 class Transaction;
+class AsideReader;
 
 // Makes the embedded Firebird engine usable by a user who cannot write its standard lock folder
 // (/tmp/firebird): points FIREBIRD_LOCK at a private folder. Runs once; openFirebird() calls
@@ -94,11 +98,22 @@ public:
     // True for a Firebird error of two attachments updating one row at once.
     static bool isLockConflict(const QString &errorText);
 
+    // Runs `read` on a thread of this connection's own, over a connection of that thread to the
+    // same database with the same settings (a connection serves only the thread that made it),
+    // made at the first read and kept until this connection is opened, reopened or closed.
+    // `read` returns false when it failed; if the link turns out dead then, the connection is
+    // made again and `read` runs once more. Returns at once; `finished` is released once done,
+    // with *connected false and the driver's text in *error when no connection could be made.
+    // The caller keeps what it passes alive until then.
+    void readAside(const std::function<bool(const QSqlDatabase &db)> &read, QSemaphore *finished,
+                   bool *connected, QString *error);
+
     // Clears a previous error and records a new one; used by datasets and statements.
     void setLastError(const QString &text) { m_lastError = text; }
 
 private:
     QSqlDatabase prepare(const QString &driver);
+    std::unique_ptr<AsideReader> m_aside; // the reading thread, once a read went aside
     QString m_name;   // unique QSqlDatabase connection name
     QString m_secret; // password of the last open, kept out of error texts
     QString m_dataSource;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QSemaphore>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -81,6 +82,52 @@ bool Dataset::open()
     return true;
 }
 
+namespace {
+
+// The columns and rows of one statement, as read.
+struct Fetched
+{
+    QStringList names;
+    QList<QMetaType> types;
+    QList<QVariantList> rows;
+    QString error;
+    bool ok = false;
+};
+
+// Runs the statement once on the connection, of the calling thread, and keeps its rows.
+Fetched fetch(const QSqlDatabase &db, const QString &sql)
+{
+    Fetched out;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (query.exec(sql)) {
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i) {
+            out.names << record.fieldName(i);
+            out.types << record.field(i).metaType();
+        }
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(record.count());
+            for (int i = 0; i < record.count(); ++i)
+                row << query.value(i);
+            out.rows << row;
+        }
+        out.ok = !query.lastError().isValid();
+        if (!out.ok)
+            out.error = query.lastError().text();
+    } else {
+        out.error = query.lastError().text().trimmed();
+        if (out.error.isEmpty())
+            out.error = QStringLiteral("Impossibile eseguire l'istruzione");
+    }
+    query.finish();
+    return out;
+}
+
+} // namespace
+
 bool Dataset::read()
 {
     m_names.clear();
@@ -93,41 +140,69 @@ bool Dataset::read()
         return false;
     }
 
-    bool ok = false;
-    {
-        QSqlQuery query(m_connection->database());
-        query.setForwardOnly(true);
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (query.exec(m_sql)) {
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i) {
-                m_names << record.fieldName(i);
-                m_types << record.field(i).metaType();
-            }
-            while (query.next()) {
-                QVariantList row;
-                row.reserve(record.count());
-                for (int i = 0; i < record.count(); ++i)
-                    row << query.value(i);
-                m_rows << row;
-            }
-            ok = !query.lastError().isValid();
-            if (!ok)
-                m_lastError = query.lastError().text();
-        } else {
-            m_lastError = query.lastError().text().trimmed();
-            if (m_lastError.isEmpty())
-                m_lastError = QStringLiteral("Impossibile eseguire l'istruzione");
-        }
-        query.finish();
-    }
+    Fetched fetched = fetch(m_connection->database(), m_sql);
     if (ownTransaction) {
-        if (ok)
+        if (fetched.ok)
             m_transaction->commit();
         else
             m_transaction->rollback();
     }
-    return ok;
+    m_names = std::move(fetched.names);
+    m_types = std::move(fetched.types);
+    m_rows = std::move(fetched.rows);
+    m_lastError = fetched.error;
+    return fetched.ok;
+}
+
+Dataset::AsideRead Dataset::openAside(const std::function<bool()> &keepWaiting)
+{
+    // Only a read outside any transaction can move to a connection of its own.
+    if (!m_connection || !m_connection->isReadOnly() || m_transaction || !m_connection->isWanted())
+        return open() ? AsideRead::Read : AsideRead::Failed;
+    const QString refusal = selectRefusal(m_sql);
+    if (!refusal.isEmpty()) {
+        close();
+        m_lastError = m_connection->refusalText(refusal);
+        return AsideRead::Failed;
+    }
+
+    const QString sql = m_sql;
+    Fetched fetched;
+    bool connected = false;
+    QString connectError;
+    QSemaphore finished;
+    m_connection->readAside(
+        [&fetched, &sql](const QSqlDatabase &db) {
+            fetched = fetch(db, sql);
+            return fetched.ok;
+        },
+        &finished, &connected, &connectError);
+    bool givenUp = false;
+    do {
+        if (!keepWaiting())
+            givenUp = true;
+    } while (!finished.tryAcquire(1, kAsideSliceMs));
+
+    if (givenUp)
+        return AsideRead::GivenUp;
+    close();
+    m_lastError.clear();
+    if (!connected) {
+        m_connection->setLastError(connectError);
+        m_lastError = m_connection->lostText();
+        return AsideRead::Failed;
+    }
+    if (!fetched.ok) {
+        m_lastError = fetched.error;
+        return AsideRead::Failed;
+    }
+    m_names = std::move(fetched.names);
+    m_types = std::move(fetched.types);
+    m_rows = std::move(fetched.rows);
+    index();
+    m_open = true;
+    first();
+    return AsideRead::Read;
 }
 
 bool Dataset::openTable(const QString &table)

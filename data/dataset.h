@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace data {
@@ -36,6 +37,19 @@ public:
     const QString &statement() const { return m_sql; }
 
     bool open();
+    // How a read on a thread of its own ended.
+    enum class AsideRead { Read, Failed, GivenUp };
+    // Reads as open() does, on the reading thread of this dataset's connection (see
+    // Connection::readAside()), while keepWaiting runs on this thread, from the start and then
+    // every few milliseconds until the rows are in: it may turn the event loop. Until then the
+    // dataset stays as it was; a failure closes it with the text in lastError(), as open() does.
+    // Once keepWaiting has returned false the rows are thrown away when they come and the
+    // dataset stays as it was (GivenUp); keepWaiting is still called meanwhile. Only the
+    // accounting connections, outside a transaction, read aside; any other dataset reads as
+    // open() does.
+    AsideRead openAside(const std::function<bool()> &keepWaiting);
+    // How long the read is waited for between two calls of keepWaiting (ms).
+    static constexpr int kAsideSliceMs = 5;
     // The whole table, in the order the data source returns it.
     bool openTable(const QString &table);
     void close();

@@ -5,6 +5,7 @@
 #include "core/Fdm.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
+#include "core/progresswindow.h"
 #include "core/prompter.h"
 #include "core/tickgrid.h"
 #include "core/widgets.h"
@@ -14,11 +15,13 @@
 #include "orders/orderrules.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -38,25 +41,55 @@ bool argoChosen(const Tfrm_menu *w)
     return w->cmb_connect->currentText() == QLatin1String("Argo");
 }
 
-// Loads a statement into the pupil dataset under the hourglass; the grid follows.
-bool loadPupils(Tfrm_menu *w, const QString &statement)
+// The grid after a load of the pupil dataset: drawn anew, its first columns at their widths;
+// a failed load is told.
+bool showLoaded(Tfrm_menu *w, bool loaded)
 {
-    data::Dataset &q_alu = dm->q_alu;
-    q_alu.close();
-    q_alu.setStatement(statement);
-    bool ok = false;
-    {
-        core::BusyCursor busy;
-        ok = q_alu.open();
-    }
     w->aluModel->reset();
-    if (!ok) {
-        core::showError(w, q_alu.lastError());
+    if (!loaded) {
+        core::showError(w, dm->q_alu.lastError());
         return false;
     }
     w->dbg_alu->setColumnWidth(0, 150);
     w->dbg_alu->setColumnWidth(1, 100);
     return true;
+}
+
+// How long a read of pupils goes before its progress window shows (ms).
+constexpr int kReadShownAfterMs = 400;
+
+enum class Read { Done, Failed, Cancelled };
+
+// Reads a statement into the pupil dataset on a thread of its own, under the hourglass: the
+// window repaints meanwhile, and a read that lasts shows a progress window with the text, whose
+// "Annulla" gives the read up. Given up, the dataset, the grid and its ticks stay as they were.
+Read readPupils(Tfrm_menu *w, const QString &statement, const QString &text)
+{
+    data::Dataset &q_alu = dm->q_alu;
+    const QString before = q_alu.statement();
+    q_alu.setStatement(statement);
+    data::Dataset::AsideRead read;
+    {
+        core::ProgressWindow progress(QStringLiteral("Alunni"), w);
+        progress.showAfter(kReadShownAfterMs);
+        std::optional<core::BusyCursor> busy;
+        busy.emplace();
+        read = q_alu.openAside([&] {
+            const bool go = progress.step(text, 0, 0);
+            // The window stands: its button takes the mouse; given up: the windows still repaint
+            // until the rows come.
+            if (progress.isVisible())
+                busy.reset();
+            if (!go)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return go;
+        });
+    }
+    if (read == data::Dataset::AsideRead::GivenUp) {
+        q_alu.setStatement(before);
+        return Read::Cancelled;
+    }
+    return showLoaded(w, read == data::Dataset::AsideRead::Read) ? Read::Done : Read::Failed;
 }
 
 // Pupil mode off: no register, no ticks, the caption that switches it on again.
@@ -174,7 +207,10 @@ void Tfrm_menu::btn_aluClick()
             }
         }
     }
-    if (!loadPupils(this, argo ? generic::argoRegisterStatement() : generic::sissiRegisterStatement()))
+    // Given up, pupil mode stays off.
+    const QString statement =
+        argo ? generic::argoRegisterStatement() : generic::sissiRegisterStatement();
+    if (readPupils(this, statement, QStringLiteral("Lettura del registro degli alunni")) != Read::Done)
         return;
     ckb_alu->show();
     dbg_alu->setEnabled(true);
@@ -227,7 +263,16 @@ void Tfrm_menu::btn_filtra_aluClick()
     // A statement that fails leaves no pupils to print: the print-settings window stays shut
     // rather than print one slip without a payer in their place, and pupil mode goes off, so
     // that the next print is not taken for one per pupil while the register is gone.
-    if (!loadPupils(this, argo ? generic::argoTickedStatement(text) : generic::sissiTickedStatement(text))) {
+    const Read read = readPupils(
+        this, argo ? generic::argoTickedStatement(text) : generic::sissiTickedStatement(text),
+        QStringLiteral("Lettura degli alunni selezionati: %1")
+            .arg(QLocale(QLocale::Italian).toString(clause.lines.size() - 1)));
+    // Given up by the user: nothing is printed, and the register stays on the grid as ticked.
+    if (read == Read::Cancelled) {
+        nessun_alunno = QStringLiteral("S");
+        return;
+    }
+    if (read == Read::Failed) {
         switchPupilsOff(this);
         nessun_alunno = QStringLiteral("S");
         return;

@@ -553,23 +553,41 @@ private slots:
 
     // After the accounting server restarts, the next read opens the connection again by itself;
     // while the server stays down the read fails with a clear text, and the read after its
-    // return connects again.
+    // return connects again. The same for reads on the connection's reading thread, whose
+    // connection is kept between reads.
+    void readsAgainAfterTheServerRestarts_data()
+    {
+        QTest::addColumn<bool>("aside");
+        QTest::newRow("read here") << false;
+        QTest::newRow("read aside") << true;
+    }
+
     void readsAgainAfterTheServerRestarts()
     {
+        QFETCH(bool, aside);
         REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
         data::Connection db(QStringLiteral("restart"));
         QVERIFY2(db.openOdbc(sissiString(QStringLiteral("SISSI"), m_sissiUser, m_sissiPassword)),
                  qPrintable(db.lastError()));
         const QString statement = QStringLiteral("select * from tb_cnt_dist order by fi_dist_num");
         data::Dataset lists(&db, statement);
-        QVERIFY2(lists.open(), qPrintable(lists.lastError()));
+        int waits = 0;
+        const auto read = [&] {
+            if (!aside)
+                return lists.open();
+            const int before = waits;
+            const bool done = lists.openAside([&waits] { return ++waits > 0; })
+                              == data::Dataset::AsideRead::Read;
+            return done && waits > before;
+        };
+        QVERIFY2(read(), qPrintable(lists.lastError()));
         const int count = lists.recordCount();
         QVERIFY(count > 0);
 
         QString error;
         QVERIFY2(controlPostgres(QStringLiteral("restart"), &error), qPrintable(error));
         SentLog sent(pgLog);
-        QVERIFY2(lists.open(), qPrintable(lists.lastError()));
+        QVERIFY2(read(), qPrintable(lists.lastError()));
         QCOMPARE(lists.recordCount(), count);
         QVERIFY(sent.contains(statement));
         QVERIFY(db.isOpen());
@@ -577,20 +595,20 @@ private slots:
         ServerBackOnExit backOnExit;
         QVERIFY2(controlPostgres(QStringLiteral("stop"), &error), qPrintable(error));
         backOnExit.stopped = true;
-        QVERIFY(!lists.open());
+        QVERIFY(!read());
         QVERIFY2(lists.lastError().startsWith(
                      QStringLiteral("Connessione a SISSI interrotta e non ripristinata: ")),
                  qPrintable(lists.lastError()));
         QVERIFY2(lists.lastError().contains(QStringLiteral("Connection refused")),
                  qPrintable(lists.lastError()));
-        QVERIFY(!lists.open()); // still down: tried again, still refused
+        QVERIFY(!read()); // still down: tried again, still refused
         QVERIFY2(lists.lastError().contains(QStringLiteral("Connection refused")),
                  qPrintable(lists.lastError()));
 
         QVERIFY2(controlPostgres(QStringLiteral("start"), &error), qPrintable(error));
         backOnExit.stopped = false;
         sent.mark();
-        QVERIFY2(lists.open(), qPrintable(lists.lastError()));
+        QVERIFY2(read(), qPrintable(lists.lastError()));
         QCOMPARE(lists.recordCount(), count);
         QVERIFY(sent.contains(statement));
     }

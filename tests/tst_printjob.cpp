@@ -21,8 +21,10 @@
 #include "tests/support/pdftext.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
+#include "tests/support/whenshown.h"
 
 #include <QAccessible>
+#include <QLocale>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -89,7 +91,8 @@ private:
         ++m_serial;
         m_prompter->setPrinterOutput(pdfPath());
         bool opened = false;
-        QTimer::singleShot(0, frm_stampe, [&] {
+        // The pupil filter turns the event loop before the window opens.
+        WhenShown settings(frm_stampe, [&] {
             opened = frm_stampe->isVisible();
             if (inside)
                 inside();
@@ -1804,7 +1807,7 @@ private slots:
         }
         m_prompter->clear();
         bool opened = false;
-        QTimer::singleShot(0, frm_stampe, [&] {
+        WhenShown settings(frm_stampe, [&] {
             opened = frm_stampe->isVisible();
             frm_stampe->reject();
         });
@@ -2028,6 +2031,107 @@ private slots:
         QCOMPARE(m_prompter->texts(), QStringList());
         QCOMPARE(printedPages().size(), (pupils + 1) / 2);
         QCOMPARE(core::lineAt(core::readLines(m_install.paths().marginsFile()), 4), QStringLiteral("5"));
+    }
+
+    // A read of pupils that lasts (another session holds the register locked) keeps the window
+    // alive: timers run and it repaints. After a moment a progress window tells what is read,
+    // and its "Annulla" gives it up. Switching pupil mode on, the mode stays off; the filter of a
+    // print, the print is given up: no settings window, nothing printed or told, the register on
+    // the grid as it was, still ticked. The same button then does its work.
+    void longPupilReadsCanBeGivenUp_data()
+    {
+        QTest::addColumn<bool>("filter");
+        QTest::newRow("pupil mode switched on") << false;
+        QTest::newRow("filter of the ticked pupils") << true;
+    }
+
+    void longPupilReadsCanBeGivenUp()
+    {
+        QFETCH(bool, filter);
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        const int pupils = filter ? tickAllPupils() : 0;
+        if (!filter)
+            typeGenericSlip();
+        const QString statementBefore = dm->q_alu.statement();
+        PostgresLock lock;
+        QString error;
+        QVERIFY2(lock.hold(QStringLiteral("sissi"), QStringLiteral("sissi.tb_alu_alunni"), &error),
+                 qPrintable(error));
+
+        int ticks = 0;
+        QTimer ticking;
+        ticking.setInterval(1);
+        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        int paints = 0;
+        PaintCount paintCount(frm_menu, &paints);
+        QString shownText;
+        int ticksAtShow = -1, paintsAtShow = -1;
+        bool modal = false, annullaFocused = false, pressed = false;
+        m_prompter->clear();
+        // The first step shows the window; at the next one Esc is pressed on it.
+        m_prompter->onProgress = [&](QWidget *window, const QString &text) {
+            auto *progress = qobject_cast<core::ProgressWindow *>(window);
+            if (shownText.isEmpty()) {
+                shownText = text;
+                ticksAtShow = ticks;
+                paintsAtShow = paints;
+                return;
+            }
+            if (pressed || !progress || !progress->isVisible())
+                return;
+            pressed = true;
+            modal = progress->windowModality() == Qt::ApplicationModal;
+            annullaFocused = progress->focusWidget() == progress->cancelButton();
+            QTest::keyClick(progress, Qt::Key_Escape);
+            lock.release();
+        };
+        ++m_serial;
+        m_prompter->setPrinterOutput(pdfPath());
+        bool opened = false;
+        WhenShown settings(frm_stampe, [&] {
+            opened = true;
+            frm_stampe->reject();
+        });
+        frm_menu->update();
+        ticking.start();
+        (filter ? frm_menu->BitBtn2 : frm_menu->btn_alu)->click();
+        ticking.stop();
+        QCOMPARE(shownText, filter ? QStringLiteral("Lettura degli alunni selezionati: %1")
+                                         .arg(QLocale(QLocale::Italian).toString(pupils))
+                                   : QStringLiteral("Lettura del registro degli alunni"));
+        QVERIFY(pressed);
+        QVERIFY(modal);
+        QVERIFY(annullaFocused);
+        QVERIFY2(ticksAtShow >= 10, qPrintable(QString::number(ticksAtShow)));
+        QVERIFY(paintsAtShow > 0);
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(progressWindowsShown(), 0);
+        QCOMPARE(dm->q_alu.statement(), statementBefore);
+        QCOMPARE(frm_menu->pupilModeOn(), filter);
+        QCOMPARE(dm->q_alu.isOpen(), filter);
+        QCOMPARE(frm_menu->aluModel->rowCount(), pupils);
+        QCOMPARE(int(frm_menu->aluModel->tickedRows().size()), pupils);
+        if (filter) {
+            QVERIFY(!opened);
+            QVERIFY(!QFile::exists(pdfPath()));
+            QCOMPARE(frm_menu->nessun_alunno, QStringLiteral("S"));
+        }
+
+        m_prompter->onProgress = {};
+        m_prompter->clear();
+        if (!filter) {
+            frm_menu->btn_alu->click();
+            QVERIFY(frm_menu->pupilModeOn());
+            QVERIFY(dm->q_alu.recordCount() > 0);
+            QCOMPARE(m_prompter->texts(), QStringList());
+            return;
+        }
+        openAndPrint(frm_menu->BitBtn2);
+        QCOMPARE(frm_menu->nessun_alunno, QString());
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(printedPages().size(), (pupils + 1) / 2);
     }
 
     // A few dozen slips are done before a window could be read: no progress is shown.

@@ -78,3 +78,61 @@ bool controlPostgres(const QString &action, QString *error)
     }
     return true;
 }
+
+PostgresLock::~PostgresLock()
+{
+    release();
+}
+
+bool PostgresLock::hold(const QString &database, const QString &table, QString *error)
+{
+    const QString log = serviceSetting("CORVALLO_TEST_PG_LOG");
+    const QString port = serviceSetting("CORVALLO_TEST_PG_PORT");
+    if (log.isEmpty() || port.isEmpty()) {
+        *error = QStringLiteral("CORVALLO_TEST_PG_LOG or CORVALLO_TEST_PG_PORT is not set: run "
+                                "the tests through scripts/test");
+        return false;
+    }
+    // The server's socket folder lies beside its log (scripts/lib/services.sh).
+    QString program = QStringLiteral("psql");
+    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                     QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
+                     QFileInfo(log).absolutePath() + QStringLiteral("/sock"), QStringLiteral("-p"),
+                     port, QStringLiteral("-d"), database};
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0) {
+        // The server's own superuser is its system user's.
+        args = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                           program} + args;
+        program = QStringLiteral("runuser");
+    }
+#endif
+    m_psql.setProcessChannelMode(QProcess::MergedChannels);
+    m_psql.start(program, args);
+    if (!m_psql.waitForStarted(30000)) {
+        *error = QStringLiteral("psql did not start: ") + m_psql.errorString();
+        return false;
+    }
+    m_psql.write(QStringLiteral("BEGIN;\nLOCK TABLE %1 IN ACCESS EXCLUSIVE MODE;\n\\warn locked\n")
+                     .arg(table)
+                     .toUtf8());
+    QByteArray said;
+    while (!said.contains("locked")) {
+        if (!m_psql.waitForReadyRead(30000)) {
+            *error = QStringLiteral("psql did not lock %1: %2")
+                         .arg(table, QString::fromLocal8Bit(said));
+            return false;
+        }
+        said += m_psql.readAll();
+    }
+    return true;
+}
+
+void PostgresLock::release()
+{
+    if (m_psql.state() == QProcess::NotRunning)
+        return;
+    m_psql.write("COMMIT;\n\\q\n");
+    m_psql.closeWriteChannel();
+    m_psql.waitForFinished(30000);
+}
