@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <thread>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -62,6 +64,42 @@ void prepareEmbeddedFirebird()
 #endif
 }
 
+namespace {
+std::thread g_warmUp;
+}
+
+void warmUpEmbeddedFirebird(const QString &connectionString, const QString &user,
+                            const QString &password)
+{
+    const QString path = connectionString.trimmed();
+    if (g_warmUp.joinable() || path.isEmpty() || !Connection::firebirdServer(path).isEmpty())
+        return;
+    // Before the thread: it may set the engine's lock folder in the environment.
+    prepareEmbeddedFirebird();
+    const bool ownUser = !user.isEmpty();
+    const QString login = ownUser ? user : QString::fromLatin1(kFirebirdUser);
+    const QString secret = ownUser ? password : QString::fromLatin1(kFirebirdPassword);
+    g_warmUp = std::thread([path, login, secret] {
+        const QString name = QStringLiteral("corvallo-warm-up");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+            db.setDatabaseName(path);
+            db.setUserName(login);
+            db.setPassword(secret);
+            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            if (db.open())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
+void finishFirebirdWarmUp()
+{
+    if (g_warmUp.joinable())
+        g_warmUp.join();
+}
+
 Connection::Connection(const QString &name) : m_name(name) {}
 
 Connection::~Connection()
@@ -108,6 +146,8 @@ bool Connection::openFirebird(const QString &connectionString, const QString &us
         return false;
     }
     prepareEmbeddedFirebird();
+    // The engine is loaded once per process: an attach racing the warm-up would only wait for it.
+    finishFirebirdWarmUp();
     // The client library reads "host:path" itself, and a bare path as the embedded engine.
     db.setDatabaseName(connectionString.trimmed());
     db.setUserName(ownUser ? user : QString::fromLatin1(kFirebirdUser));
