@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -83,6 +84,11 @@ void createRemainingObjects()
         dm = new Tdm;
     if (!frm_menu) {
         frm_menu = new Tfrm_menu;
+        // Styled and laid out now, while the start window waits: the fonts of its captions are
+        // loaded and measured here rather than when "Procedi " shows it.
+        frm_menu->ensurePolished();
+        if (QLayout *layout = frm_menu->layout())
+            layout->activate();
         qCInfo(lcStart) << "main window ready";
     }
 }
