@@ -65,21 +65,32 @@ void prepareEmbeddedFirebird()
 }
 
 namespace {
-std::thread g_warmUp;
-}
+// Joined at the latest when the program's static objects go: an exit() before the teardown
+// (a lost display) must not end the process in the middle of the warm-up's attach.
+struct WarmUp
+{
+    std::thread thread;
+    ~WarmUp()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+WarmUp g_warmUp;
+} // namespace
 
 void warmUpEmbeddedFirebird(const QString &connectionString, const QString &user,
                             const QString &password)
 {
     const QString path = connectionString.trimmed();
-    if (g_warmUp.joinable() || path.isEmpty() || !Connection::firebirdServer(path).isEmpty())
+    if (g_warmUp.thread.joinable() || path.isEmpty() || !Connection::firebirdServer(path).isEmpty())
         return;
     // Before the thread: it may set the engine's lock folder in the environment.
     prepareEmbeddedFirebird();
     const bool ownUser = !user.isEmpty();
     const QString login = ownUser ? user : QString::fromLatin1(kFirebirdUser);
     const QString secret = ownUser ? password : QString::fromLatin1(kFirebirdPassword);
-    g_warmUp = std::thread([path, login, secret] {
+    g_warmUp.thread = std::thread([path, login, secret] {
         const QString name = QStringLiteral("corvallo-warm-up");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
@@ -96,8 +107,8 @@ void warmUpEmbeddedFirebird(const QString &connectionString, const QString &user
 
 void finishFirebirdWarmUp()
 {
-    if (g_warmUp.joinable())
-        g_warmUp.join();
+    if (g_warmUp.thread.joinable())
+        g_warmUp.thread.join();
 }
 
 Connection::Connection(const QString &name) : m_name(name) {}
