@@ -1,6 +1,7 @@
 // How soon the program's windows appear, against a bare Qt program. Each measurement is a fresh
-// process started from here and timed from its launch to the first paint of each window, which
-// the process writes on its standard output (core/windowtrace.h, asked for by its environment):
+// process started from here and timed from its launch to the first paint of each window, the
+// time the process itself reads at the paint and writes on its standard output
+// (core/windowtrace.h, asked for by its environment):
 //   bare     bench_startup_bare: a QDialog with one button; pressing it opens a second,
 //            maximized QDialog; Qt Widgets only;
 //   program  the program's own executable (build/corvallo --root DIR) on a data root with the
@@ -23,12 +24,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -43,9 +44,34 @@ struct Side
 
 struct Times
 {
-    qint64 start = 0; // ms from launch to the first paint of the start window
-    qint64 main = 0;  // ms from launch to the first paint of the main window
+    double start = 0; // ms from launch to the first paint of the start window
+    double main = 0;  // ms from launch to the first paint of the main window
 };
+
+// The system's monotonic clock in ms, the clock of the trace's lines.
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The time of the trace's line "painted <window> <ms>" in `out`, from `launch`; 0 while absent.
+double paintedAt(const QByteArray &out, const QString &window, double launch)
+{
+    const QByteArray prefix = "painted " + window.toUtf8() + ' ';
+    const qsizetype at = out.indexOf(prefix);
+    if (at < 0)
+        return 0;
+    const qsizetype end = out.indexOf('\n', at);
+    if (end < 0)
+        return 0;
+    bool ok = false;
+    const double ms = out.mid(at + prefix.size(), end - at - prefix.size()).toDouble(&ok);
+    if (!ok)
+        bench::fail(QStringLiteral("unreadable trace line: %1").arg(QString::fromUtf8(out.mid(at, end - at))));
+    return std::max(ms - launch, 0.001);
+}
 
 Times measure(const Side &side, const QString &platform, int pressAfter, const QString &runtimeDir)
 {
@@ -56,27 +82,27 @@ Times measure(const Side &side, const QString &platform, int pressAfter, const Q
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
+    // Times are taken by the process itself at each paint, against the moment it was started
+    // here: how soon this side reads the lines does not count.
+    const double launch = monotonicMs();
     process.start(side.program, side.arguments);
-    const QByteArray startLine = "painted " + side.startWindow.toUtf8() + '\n';
-    const QByteArray mainLine = "painted " + side.mainWindow.toUtf8() + '\n';
     Times times;
     QByteArray out;
     while (times.main == 0) {
         if (!process.waitForReadyRead(30000))
             bench::fail(QStringLiteral("%1 did not show its windows (output: %2)")
                             .arg(side.label, QString::fromUtf8(out)));
-        const qint64 now = clock.elapsed();
         out += process.readAllStandardOutput();
-        if (times.start == 0 && out.contains(startLine)) {
-            times.start = now;
-            if (pressAfter > 0)
-                QThread::msleep(pressAfter);
-            process.write("press sbt_procedi\n");
+        if (times.start == 0) {
+            times.start = paintedAt(out, side.startWindow, launch);
+            if (times.start != 0) {
+                if (pressAfter > 0)
+                    QThread::msleep(pressAfter);
+                process.write("press sbt_procedi\n");
+            }
         }
-        if (times.start != 0 && out.contains(mainLine))
-            times.main = now;
+        if (times.start != 0)
+            times.main = paintedAt(out, side.mainWindow, launch);
     }
     // SIGTERM: the program closes as on a logout, releasing its database and instance lock.
     process.terminate();
@@ -142,10 +168,10 @@ int main(int argc, char *argv[])
         for (int run = 0; run < runs; ++run) {
             const Times b = measure(bare, platform, pressAfter, runtime);
             const Times p = measure(program, platform, pressAfter, runtime);
-            bareStart << b.start;
-            bareMain << b.main;
-            programStart << p.start;
-            programMain << p.main;
+            bareStart << qRound64(b.start);
+            bareMain << qRound64(b.main);
+            programStart << qRound64(p.start);
+            programMain << qRound64(p.main);
         }
         const double bs = bench::median(bareStart), bm = bench::median(bareMain);
         const double ps = bench::median(programStart), pm = bench::median(programMain);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace core {
@@ -33,7 +34,11 @@ bool WindowTrace::eventFilter(QObject *watched, QEvent *event)
     if (!widget->isWindow() || m_painted.contains(widget->objectName()))
         return false;
     m_painted.insert(widget->objectName());
-    std::printf("painted %s\n", qPrintable(widget->objectName()));
+    // With the time read here, so that a late reader of the line does not count.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("painted %s %.3f\n", qPrintable(widget->objectName()),
+                double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
     std::fflush(stdout);
     return false;
 }
