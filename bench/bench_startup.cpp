@@ -1,257 +1,206 @@
 // How soon the program's windows appear, against a bare Qt program. Each measurement is a fresh
-// process, timed from its launch to the first paint of a window (read from its output):
-//   bare     a QDialog with one button; pressing it opens a second, maximized QDialog;
-//   program  the program's own start (startProgram, as main does), on a data root with the
-//            local database, "Procedi " pressed as soon as the start window is drawn (or
-//            --press-after milliseconds later, as a user would);
-//   eager    the same, but with every single object built before the start window is shown
-//            (the order the program used to start in), for comparison.
-// The kinds run alternately a few times in one run; the medians and the ratios to the bare
-// program are printed (targets: start window within 1.5 times, main window within 3 times).
+// process started from here and timed from its launch to the first paint of each window, the
+// time the process itself reads at the paint and writes on its standard output
+// (core/windowtrace.h, asked for by its environment):
+//   bare     bench_startup_bare: a QDialog with one button; pressing it opens a second,
+//            maximized QDialog; Qt Widgets only;
+//   program  the program's own executable (build/corvallo --root DIR) on a data root with the
+//            local database, for the embedded engine.
+// On each side the start window's button ("Procedi ") is pressed through the trace as soon as the
+// window is drawn (or --press-after milliseconds later, as a user would); the second time is that
+// of the window it opens (the main window). The process is then ended as a logout ends it.
+// The two sides run alternately; the medians and the ratios to the bare program are printed
+// (targets: start window within 1.5 times, main window within 3 times).
 //
 // bench_startup [--runs N] [--platform offscreen|xcb] [--press-after MS]
 //
-// The platform is xcb when DISPLAY is set (e.g. an Xvfb), else offscreen.
+// The platform is xcb when DISPLAY is set (e.g. under xvfb-run), else offscreen.
 // Needs isql-fb and the embedded Firebird engine (scripts/setup); no other service.
 
-#include "core/CheckPrevious.h"
-#include "core/Favvio.h"
-#include "core/Fmenu.h"
-#include "core/startup.h"
+#include "bench/benchsupport.h"
+#include "core/windowtrace.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QLabel>
+#include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QVBoxLayout>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
 
 namespace {
 
-[[noreturn]] void fail(const QString &text)
+struct Side
 {
-    std::fprintf(stderr, "bench_startup: %s\n", qPrintable(text));
-    std::exit(1);
-}
-
-void say(const char *line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
-// Says "start" on the first paint of the first window and "main" on the first paint of the
-// second, then ends the event loops.
-class FirstPaints : public QObject
-{
-public:
-    FirstPaints(std::function<QWidget *()> start, std::function<QWidget *()> main,
-                std::function<void()> pressStart, int pressAfter)
-        : m_start(std::move(start)), m_main(std::move(main)), m_press(std::move(pressStart)),
-          m_pressAfter(pressAfter)
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint)
-            return false;
-        if (!m_startSeen && watched == m_start()) {
-            m_startSeen = true;
-            say("start");
-            // The user presses once the window is drawn.
-            QTimer::singleShot(m_pressAfter, qApp, m_press);
-        } else if (m_startSeen && !m_mainSeen && watched == m_main()) {
-            m_mainSeen = true;
-            say("main");
-            // Ended as the program ends, so its instance lock is left free for the next run.
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        }
-        return false;
-    }
-
-private:
-    std::function<QWidget *()> m_start, m_main;
-    std::function<void()> m_press;
-    int m_pressAfter = 0;
-    bool m_startSeen = false, m_mainSeen = false;
+    QString label;
+    QString program;
+    QStringList arguments;
+    QString startWindow; // object names, as the trace writes them
+    QString mainWindow;
 };
-
-int runBare(int argc, char *argv[], int pressAfter)
-{
-    QApplication app(argc, argv);
-    QDialog first;
-    auto *button = new QPushButton(QStringLiteral("Procedi "), &first);
-    QDialog *second = nullptr;
-    QObject::connect(button, &QPushButton::clicked, [&] {
-        second = new QDialog;
-        auto *layout = new QVBoxLayout(second);
-        layout->addWidget(new QLabel(QStringLiteral("Stampe")));
-        second->setWindowState(Qt::WindowMaximized);
-        second->exec();
-    });
-    FirstPaints paints([&] { return &first; }, [&] { return second; },
-                       [button] { button->click(); }, pressAfter);
-    first.show();
-    return app.exec();
-}
-
-int runProgram(int argc, char *argv[], int pressAfter, const QString &radice, bool eager)
-{
-    core::blockStopSignals();
-    QApplication app(argc, argv);
-    InstanceGuard guard(QCoreApplication::applicationFilePath());
-    QString error;
-    if (guard.registerInstance(&error) != InstanceGuard::Result::First)
-        fail(QStringLiteral("another run holds the instance lock ") + error);
-    core::setUpApplication();
-    core::StopSignals stopSignals;
-    FirstPaints paints([] { return frm_avvio; }, [] { return frm_menu; },
-                       [] { frm_avvio->sbt_procedi->click(); }, pressAfter);
-    if (eager) {
-        frm_avvio = new Tfrm_avvio;
-        frm_avvio->setDataRoot(radice);
-        createRemainingObjects();
-        createPrintWindows();
-        frm_avvio->show();
-    } else {
-        startProgram(core::DataRootChoice{radice});
-    }
-    const int status = app.exec();
-    deleteProgramObjects();
-    return status;
-}
 
 struct Times
 {
-    double start = 0; // ms from launch to the first window
-    double main = 0;  // ms from launch to the second window
+    double start = 0; // ms from launch to the first paint of the start window
+    double main = 0;  // ms from launch to the first paint of the main window
 };
 
-Times measure(const QString &kind, const QStringList &extra, const QString &platform)
+// The system's monotonic clock in ms, the clock of the trace's lines.
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The time of the trace's line "painted <window> <ms>" in `out`, from `launch`; 0 while absent.
+double paintedAt(const QByteArray &out, const QString &window, double launch)
+{
+    const QByteArray prefix = "painted " + window.toUtf8() + ' ';
+    const qsizetype at = out.indexOf(prefix);
+    if (at < 0)
+        return 0;
+    const qsizetype end = out.indexOf('\n', at);
+    if (end < 0)
+        return 0;
+    bool ok = false;
+    const double ms = out.mid(at + prefix.size(), end - at - prefix.size()).toDouble(&ok);
+    if (!ok)
+        bench::fail(QStringLiteral("unreadable trace line: %1").arg(QString::fromUtf8(out.mid(at, end - at))));
+    return std::max(ms - launch, 0.001);
+}
+
+Times measure(const Side &side, const QString &platform, int pressAfter, const QString &runtimeDir)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QString::fromLatin1(core::WindowTrace::kVariable), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QCoreApplication::applicationFilePath(), QStringList{kind} + extra);
+    // Times are taken by the process itself at each paint, against the moment it was started
+    // here: how soon this side reads the lines does not count.
+    const double launch = monotonicMs();
+    process.start(side.program, side.arguments);
     Times times;
     QByteArray out;
     while (times.main == 0) {
         if (!process.waitForReadyRead(30000))
-            fail(QStringLiteral("%1 did not show its windows: %2").arg(kind, QString::fromUtf8(out)));
-        const double now = clock.nsecsElapsed() / 1e6;
+            bench::fail(QStringLiteral("%1 did not show its windows (output: %2)")
+                            .arg(side.label, QString::fromUtf8(out)));
         out += process.readAllStandardOutput();
-        if (times.start == 0 && out.contains("start\n"))
-            times.start = now;
-        if (out.contains("main\n"))
-            times.main = now;
+        if (times.start == 0) {
+            times.start = paintedAt(out, side.startWindow, launch);
+            if (times.start != 0) {
+                if (pressAfter > 0)
+                    QThread::msleep(pressAfter);
+                process.write("press sbt_procedi\n");
+            }
+        }
+        if (times.start != 0)
+            times.main = paintedAt(out, side.mainWindow, launch);
     }
-    process.waitForFinished(10000);
+    // SIGTERM: the program closes as on a logout, releasing its database and instance lock.
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
     return times;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const QStringList args = [&] {
-        QStringList list;
-        for (int i = 1; i < argc; ++i)
-            list << QString::fromLocal8Bit(argv[i]);
-        return list;
-    }();
-    // A measured child: kind, delay of the press, data root.
-    if (args.value(0) == QLatin1String("bare"))
-        return runBare(argc, argv, args.value(1).toInt());
-    if (args.value(0) == QLatin1String("program") || args.value(0) == QLatin1String("eager"))
-        return runProgram(argc, argv, args.value(1).toInt(), args.value(2),
-                          args.value(0) == QLatin1String("eager"));
-
-    int runs = 7;
-    int pressAfter = 0;
-    // The program's own platform when there is a display.
-    QString platform = qEnvironmentVariableIsEmpty("DISPLAY") ? QStringLiteral("offscreen")
-                                                              : QStringLiteral("xcb");
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--runs"))
-            runs = std::max(1, args.at(i + 1).toInt());
-        else if (args.at(i) == QLatin1String("--platform"))
-            platform = args.at(i + 1);
-        else if (args.at(i) == QLatin1String("--press-after"))
-            pressAfter = std::max(0, args.at(i + 1).toInt());
-        else
-            fail(QStringLiteral("usage: bench_startup [--runs N] [--platform offscreen|xcb] "
-                                "[--press-after MS]"));
-    }
-
     QCoreApplication app(argc, argv);
-    // A data root as an installation has it, with the embedded engine.
-    QTemporaryDir dir;
-    const QString root = dir.path() + QLatin1Char('/');
-    QDir().mkpath(root + QStringLiteral("Corvallo/Sys"));
-    QDir().mkpath(root + QStringLiteral("Corvallo/Database"));
-    const QString database = root + QStringLiteral("Corvallo/Database/Dazeroziza.FDB");
-    const QString made = createLocalDatabase(
-        database, {{QStringLiteral("denom, comune"), QStringLiteral("'Scuola', 'Forlì'")}});
-    if (!made.isEmpty())
-        fail(made);
-    if (!writeAll(root + QStringLiteral("Corvallo/Sys/Dazeroziza.cnt"), database.toUtf8() + "\r\n"))
-        fail(QStringLiteral("cannot write the connection file"));
+    return bench::runGuarded(argv[0], [] {
+        const QStringList args = QCoreApplication::arguments().mid(1);
+        int runs = 9;
+        int pressAfter = 0;
+        QString platform = qEnvironmentVariableIsEmpty("DISPLAY") ? QStringLiteral("offscreen")
+                                                                  : QStringLiteral("xcb");
+        for (int i = 0; i < args.size(); i += 2) {
+            if (i + 1 < args.size() && args.at(i) == QLatin1String("--runs"))
+                runs = std::max(1, args.at(i + 1).toInt());
+            else if (i + 1 < args.size() && args.at(i) == QLatin1String("--platform"))
+                platform = args.at(i + 1);
+            else if (i + 1 < args.size() && args.at(i) == QLatin1String("--press-after"))
+                pressAfter = std::max(0, args.at(i + 1).toInt());
+            else
+                bench::fail(QStringLiteral("usage: bench_startup [--runs N] "
+                                           "[--platform offscreen|xcb] [--press-after MS]"));
+        }
 
-    QList<double> bareStart, bareMain, programStart, programMain, eagerStart, eagerMain;
-    const QString press = QString::number(pressAfter);
-    measure(QStringLiteral("bare"), {press}, platform); // warms the file cache
-    measure(QStringLiteral("program"), {press, root}, platform);
-    for (int run = 0; run < runs; ++run) {
-        const Times bare = measure(QStringLiteral("bare"), {press}, platform);
-        const Times program = measure(QStringLiteral("program"), {press, root}, platform);
-        const Times eager = measure(QStringLiteral("eager"), {press, root}, platform);
-        bareStart << bare.start;
-        bareMain << bare.main;
-        programStart << program.start;
-        programMain << program.main;
-        eagerStart << eager.start;
-        eagerMain << eager.main;
-    }
-    const double bs = median(bareStart), bm = median(bareMain);
-    std::printf("platform %s, %d runs, \"Procedi \" pressed %d ms after the start window is "
-                "drawn; medians in ms from launch\n",
-                qPrintable(platform), runs, pressAfter);
-    std::printf("%-28s %10s %10s\n", "", "start", "main");
-    std::printf("%-28s %10.1f %10.1f\n", "bare Qt dialogs", bs, bm);
-    std::printf("%-28s %10.1f %10.1f\n", "program", median(programStart), median(programMain));
-    std::printf("%-28s %10.1f %10.1f\n", "everything built first", median(eagerStart),
-                median(eagerMain));
-    // The windows against the bare program's first dialog (with the press at once, the main
-    // window's target), and the main window against the bare program's second dialog, which
-    // follows the same press.
-    std::printf("ratio program / bare dialog:      start %.2f (target 1.5)", median(programStart) / bs);
-    if (pressAfter == 0)
-        std::printf(", main %.2f (target 3)", median(programMain) / bs);
-    std::printf("\nratio built first / bare dialog:  start %.2f", median(eagerStart) / bs);
-    if (pressAfter == 0)
-        std::printf(", main %.2f", median(eagerMain) / bs);
-    std::printf("\nmain window / bare second dialog: program %.2f, built first %.2f\n",
-                median(programMain) / bm, median(eagerMain) / bm);
-    return 0;
+        // A data root as an installation has it, with the embedded engine.
+        QTemporaryDir dir;
+        const QString root = dir.path() + QLatin1Char('/');
+        QDir().mkpath(root + QStringLiteral("Corvallo/Sys"));
+        QDir().mkpath(root + QStringLiteral("Corvallo/Database"));
+        QDir().mkpath(root + QStringLiteral("runtime"));
+        QFile::setPermissions(root + QStringLiteral("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString database = root + QStringLiteral("Corvallo/Database/Dazeroziza.FDB");
+        const QString made = createLocalDatabase(
+            database, {{QStringLiteral("denom, comune"), QStringLiteral("'Scuola', 'Forlì'")}});
+        if (!made.isEmpty())
+            bench::fail(made);
+        if (!writeAll(root + QStringLiteral("Corvallo/Sys/Dazeroziza.cnt"), database.toUtf8() + "\r\n"))
+            bench::fail(QStringLiteral("cannot write the connection file"));
+
+        const QString binaries = QStringLiteral(CORVALLO_BINARY_DIR "/");
+        const Side bare{QStringLiteral("bench_startup_bare"),
+                        binaries + QStringLiteral("bench_startup_bare"), {},
+                        QStringLiteral("bare_start"), QStringLiteral("bare_main")};
+        const Side program{QStringLiteral("corvallo"), binaries + QStringLiteral("corvallo"),
+                           {QStringLiteral("--root"), root}, QStringLiteral("frm_avvio"),
+                           QStringLiteral("frm_menu")};
+        const QString runtime = root + QStringLiteral("runtime");
+
+        // One of each first, not counted: fills the file cache.
+        measure(bare, platform, pressAfter, runtime);
+        measure(program, platform, pressAfter, runtime);
+        QList<qint64> bareStart, bareMain, programStart, programMain;
+        for (int run = 0; run < runs; ++run) {
+            const Times b = measure(bare, platform, pressAfter, runtime);
+            const Times p = measure(program, platform, pressAfter, runtime);
+            bareStart << qRound64(b.start);
+            bareMain << qRound64(b.main);
+            programStart << qRound64(p.start);
+            programMain << qRound64(p.main);
+        }
+        const double bs = bench::median(bareStart), bm = bench::median(bareMain);
+        const double ps = bench::median(programStart), pm = bench::median(programMain);
+        std::printf("platform %s, %d runs each, interleaved; \"Procedi \" pressed %d ms after the "
+                    "start window is drawn; medians in ms from launch to the first paint\n",
+                    qPrintable(platform), runs, pressAfter);
+        std::printf("%-30s %8s %8s   runs (start/main)\n", "", "start", "main");
+        const auto line = [](const char *name, double s, double m, const QList<qint64> &starts,
+                             const QList<qint64> &mains) {
+            std::printf("%-30s %8.0f %8.0f   %s / %s\n", name, s, m,
+                        qPrintable(bench::joined(starts)), qPrintable(bench::joined(mains)));
+        };
+        line("bare Qt dialogs (Widgets only)", bs, bm, bareStart, bareMain);
+        line("corvallo", ps, pm, programStart, programMain);
+        // Both windows against the bare program's first dialog; with a delayed press the main
+        // window is also given against the bare second dialog, which follows the same press.
+        QList<bench::Figure> figures;
+        figures << bench::Figure{QStringLiteral("start window / bare first dialog"),
+                                 QString::number(ps / bs, 'f', 2), QStringLiteral("1.5"),
+                                 ps / bs <= 1.5};
+        if (pressAfter == 0)
+            figures << bench::Figure{QStringLiteral("main window / bare first dialog"),
+                                     QString::number(pm / bs, 'f', 2), QStringLiteral("3"),
+                                     pm / bs <= 3};
+        else
+            figures << bench::Figure{QStringLiteral("main window / bare second dialog"),
+                                     QString::number(pm / bm, 'f', 2), QStringLiteral("3"),
+                                     pm / bm <= 3};
+        bench::printFigures(figures);
+        return 0;
+    });
 }

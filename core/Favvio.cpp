@@ -6,6 +6,7 @@
 #include "core/ente.h"
 #include "core/prompter.h"
 #include "core/startup.h"
+#include "data/connection.h"
 #include "printing/Fstampe.h"
 #include "printing/Fstampe2.h"
 
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -23,39 +25,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
-#include <functional>
 
 Q_LOGGING_CATEGORY(lcStart, "corvallo.start", QtWarningMsg)
 
 Tfrm_avvio *frm_avvio = nullptr;
 
 namespace {
-
-// Calls `then` once, after the first paint of a window.
-class AfterFirstPaint : public QObject
-{
-public:
-    AfterFirstPaint(QWidget *window, std::function<void()> then)
-        : QObject(window), m_then(std::move(then))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Queued, so the window reaches the screen first.
-            QTimer::singleShot(0, qApp, m_then);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
 
 // Qt ends the process with exit() when its display connection breaks, past the program's own
 // teardown: the connections are closed here, before the database engine's exit handlers (they
@@ -69,6 +44,23 @@ void closeConnectionsAtExit()
         connection->close();
 }
 
+// Loads the embedded database engine while the start window waits for the user (see
+// data::warmUpEmbeddedFirebird), when the data root has its connection file already: nothing is
+// written before "Procedi " is pressed.
+void warmUpLocalDatabase(const core::DataRootChoice &root)
+{
+    // "Procedi " may have been pressed before the window was drawn.
+    if (dm && dm->db.isWanted())
+        return;
+    const core::DataPaths paths(root.radice);
+    if (!QFileInfo::exists(paths.connectionFile()))
+        return;
+    core::ConnectionFile connection;
+    QString error;
+    if (core::readConnectionFile(paths, &connection, &error))
+        data::warmUpEmbeddedFirebird(connection.line, connection.user, connection.password);
+}
+
 } // namespace
 
 void startProgram(const std::optional<core::DataRootChoice> &radice)
@@ -76,7 +68,11 @@ void startProgram(const std::optional<core::DataRootChoice> &radice)
     frm_avvio = new Tfrm_avvio;
     if (radice)
         frm_avvio->setDataRoot(*radice);
-    // The rest is built after the start window is drawn, so the user sees it at once.
+    // The rest is built after the start window is drawn, so the user sees it at once; the
+    // database engine is loaded meanwhile.
+    QObject::connect(
+        frm_avvio, &Tfrm_avvio::firstPainted, frm_avvio,
+        [] { warmUpLocalDatabase(frm_avvio->dataRoot()); }, Qt::QueuedConnection);
     QObject::connect(frm_avvio, &Tfrm_avvio::firstPainted, frm_avvio, &createRemainingObjects,
                      Qt::QueuedConnection);
     frm_avvio->show();
@@ -88,24 +84,21 @@ void createRemainingObjects()
         dm = new Tdm;
     if (!frm_menu) {
         frm_menu = new Tfrm_menu;
-        new AfterFirstPaint(frm_menu, &createPrintWindows);
+        // Styled and laid out now, while the start window waits: the fonts of its captions are
+        // loaded and measured here rather than when "Procedi " shows it.
+        frm_menu->ensurePolished();
+        if (QLayout *layout = frm_menu->layout())
+            layout->activate();
         qCInfo(lcStart) << "main window ready";
     }
 }
 
-void createPrintWindows()
-{
-    if (!frm_stampe)
-        frm_stampe = new Tfrm_stampe(frm_menu);
-    if (!frm_stampe2)
-        frm_stampe2 = new Tfrm_stampe2;
-    qCInfo(lcStart) << "print windows ready";
-}
-
 void deleteProgramObjects()
 {
+    // A warm-up still under way when the program ends without an attach of its own.
+    data::finishFirebirdWarmUp();
     delete frm_stampe2;
-    delete frm_menu; // and frm_stampe, its child
+    delete frm_menu; // and frm_stampe, its child, if a print made it
     delete dm;
     delete frm_avvio;
     frm_stampe2 = nullptr;
@@ -233,6 +226,7 @@ bool Tfrm_avvio::prepareStart()
         core::BusyCursor busy;
         connected = dm->db.openFirebird(connection.line, connection.user, connection.password);
     }
+    qCInfo(lcStart) << "local database attached";
     if (!connected) {
         core::showError(this, QStringLiteral("Connessione al database fallita!"));
         return false;
@@ -259,11 +253,13 @@ bool Tfrm_avvio::prepareStart()
             frm_menu->setFieldText(QLatin1String(columns[i].field), *record[i]);
     }
     frm_menu->enteLetto = record;
+    qCInfo(lcStart) << "main window filled";
     return true;
 }
 
 void Tfrm_avvio::sbt_procediClick()
 {
+    qCInfo(lcStart) << "start pressed";
     createRemainingObjects();
     if (!prepareStart())
         return;

@@ -58,14 +58,13 @@ extern Tfrm_avvio *frm_avvio;
 // The program's single objects, made in the order frm_avvio, dm, frm_menu, frm_stampe,
 // frm_stampe2, each as late as it can be so that the windows come quickly: the start window is
 // made and shown first; the data module and the main window follow as soon as it is on screen
-// (or when "Procedi " is pressed before that); the two print windows, which nothing needs before a print button is pressed,
-// follow once the main window is on screen. `radice` replaces the data root chosen for the
-// executable's folder (--root, or runs on a prepared folder).
+// (or when "Procedi " is pressed before that), while the local database engine is loaded on a
+// thread of its own; the print windows are made by the first print that needs them.
+// `radice` replaces the data root chosen for the executable's folder (--root, or runs on a
+// prepared folder).
 void startProgram(const std::optional<core::DataRootChoice> &radice = std::nullopt);
 // Makes dm and frm_menu if they do not exist yet.
 void createRemainingObjects();
-// Makes frm_stampe and frm_stampe2 if they do not exist yet.
-void createPrintWindows();
 // Deletes every single object that exists, the windows before the data module.
 void deleteProgramObjects();
 

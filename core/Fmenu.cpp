@@ -143,7 +143,7 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_u
     for (const auto &[page, caption] : pages) {
         page->setProperty("corvalloPage", true);
         page->setAutoFillBackground(true);
-        pgc_tiposta->addTab(page, style()->standardIcon(icons[i++]), QString::fromUtf8(caption));
+        pgc_tiposta->addTab(page, core::standardIcon(icons[i++]), QString::fromUtf8(caption));
     }
     setPageTabVisible(p_eledist, false);
     setPageTabVisible(p_dist, false);
@@ -325,7 +325,7 @@ QWidget *Tfrm_menu::buildServicesPage()
 
     SpeedButton5 = named(new QPushButton(QStringLiteral(" Guida all'uso del programma")),
                          "SpeedButton5");
-    SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    SpeedButton5->setIcon(core::standardIcon(QStyle::SP_DialogHelpButton));
     sbt_meno = named(new QPushButton(QStringLiteral("Attiva possibilità di sottrarre Euro")),
                      "sbt_meno");
     layout->addWidget(SpeedButton5, 0, Qt::AlignLeft);
@@ -374,7 +374,7 @@ QWidget *Tfrm_menu::buildServicesPage()
     layout->addWidget(pnl_sissi, 0, Qt::AlignLeft);
 
     BitBtn6 = named(new QPushButton(QStringLiteral("Memorizza user name e  password")), "BitBtn6");
-    BitBtn6->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    BitBtn6->setIcon(core::standardIcon(QStyle::SP_DialogSaveButton));
     layout->addWidget(BitBtn6, 0, Qt::AlignLeft);
     layout->addStretch(1);
     return page;

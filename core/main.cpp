@@ -5,6 +5,7 @@
 #include "core/dataroot.h"
 #include "core/prompter.h"
 #include "core/startup.h"
+#include "core/windowtrace.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int main(int argc, char *argv[])
     // Before anything can start a thread (see blockStopSignals).
     core::blockStopSignals();
     QApplication app(argc, argv);
+    // Off unless asked for by its environment variable (timing from outside).
+    core::WindowTrace::installIfAsked();
 
     // --root DIR sets the data root; without it the executable's place decides (dataroot.h).
     QString error;

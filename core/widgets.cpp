@@ -16,6 +16,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -434,6 +435,16 @@ void markChoice(QWidget *chosen, QWidget *other)
 {
     chosen->setStyleSheet(QStringLiteral("background: yellow; color: black;"));
     other->setStyleSheet(QStringLiteral("background: rgb(35, 83, 171); color: white;"));
+}
+
+QIcon standardIcon(QStyle::StandardPixmap which)
+{
+    // Kept for the whole program, past the application object.
+    static auto *const icons = new QHash<int, QIcon>;
+    auto found = icons->constFind(int(which));
+    if (found == icons->constEnd())
+        found = icons->insert(int(which), QApplication::style()->standardIcon(which));
+    return *found;
 }
 
 QString mainWindowStyle()

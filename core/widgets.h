@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
+#include <QStyle>
 
 class QComboBox;
 class QFrame;
@@ -84,6 +86,10 @@ void markChoice(QWidget *chosen, QWidget *other);
 // A panel in the dark blue of the group boxes, for texts that would otherwise stand on the
 // page shading, whose light end white text cannot be read on.
 QFrame *panel(const char *name);
+
+// The application style's standard icon, read from its image files once per program: every
+// button that shows the same icon shares it.
+QIcon standardIcon(QStyle::StandardPixmap which);
 
 // The style of the main window: pages shaded from navy to light blue, group boxes in the dark
 // blue of the forms.

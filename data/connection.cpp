@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <thread>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -174,6 +176,53 @@ void prepareEmbeddedFirebird()
 #endif
 }
 
+namespace {
+// Joined at the latest when the program's static objects go: an exit() before the teardown
+// (a lost display) must not end the process in the middle of the warm-up's attach.
+struct WarmUp
+{
+    std::thread thread;
+    ~WarmUp()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+WarmUp g_warmUp;
+} // namespace
+
+void warmUpEmbeddedFirebird(const QString &connectionString, const QString &user,
+                            const QString &password)
+{
+    const QString path = connectionString.trimmed();
+    if (g_warmUp.thread.joinable() || path.isEmpty() || !Connection::firebirdServer(path).isEmpty())
+        return;
+    // Before the thread: it may set the engine's lock folder in the environment.
+    prepareEmbeddedFirebird();
+    const bool ownUser = !user.isEmpty();
+    const QString login = ownUser ? user : QString::fromLatin1(kFirebirdUser);
+    const QString secret = ownUser ? password : QString::fromLatin1(kFirebirdPassword);
+    g_warmUp.thread = std::thread([path, login, secret] {
+        const QString name = QStringLiteral("corvallo-warm-up");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+            db.setDatabaseName(path);
+            db.setUserName(login);
+            db.setPassword(secret);
+            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            if (db.open())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
+void finishFirebirdWarmUp()
+{
+    if (g_warmUp.thread.joinable())
+        g_warmUp.thread.join();
+}
+
 Connection::Connection(const QString &name) : m_name(name) {}
 
 Connection::~Connection()
@@ -222,6 +271,8 @@ bool Connection::openFirebird(const QString &connectionString, const QString &us
         return false;
     }
     prepareEmbeddedFirebird();
+    // The engine is loaded once per process: an attach racing the warm-up would only wait for it.
+    finishFirebirdWarmUp();
     // The client library reads "host:path" itself, and a bare path as the embedded engine.
     db.setDatabaseName(connectionString.trimmed());
     db.setUserName(ownUser ? user : QString::fromLatin1(kFirebirdUser));

@@ -23,6 +23,18 @@ class AsideReader;
 // it, and so must anything that starts a Firebird tool before the first attach.
 void prepareEmbeddedFirebird();
 
+// The first attach of a process to the embedded engine loads the engine and the ICU library it
+// looks for version by version (a few hundred failed library look-ups, most of the attach's
+// time); later attaches of the process skip all that. warmUpEmbeddedFirebird() makes that
+// first attach, and detaches again, on a thread of its own, so that it runs while the start
+// window waits for the user; it does nothing for a server ("host:path", see
+// Connection::firebirdServer), whose engine runs elsewhere. A failure is ignored: the real attach
+// reports it. openFirebird() waits for a warm-up still under way before it attaches, and so must
+// the program before it ends (finishFirebirdWarmUp()).
+void warmUpEmbeddedFirebird(const QString &connectionString, const QString &user = {},
+                            const QString &password = {});
+void finishFirebirdWarmUp();
+
 // One named database connection: the local Firebird database or an ODBC data source.
 // It owns its QSqlDatabase entry for its whole life; datasets and statements refer to it.
 // Nothing here shows a message: failures return false and leave the driver's text in

@@ -103,7 +103,7 @@ generic::GenericFields genericTexts(const Tfrm_menu &window)
 QPushButton *button(const QString &caption, const char *name, QStyle::StandardPixmap icon)
 {
     auto *result = named(new QPushButton(caption), name);
-    result->setIcon(QApplication::style()->standardIcon(icon));
+    result->setIcon(core::standardIcon(icon));
     // Enter in a field never presses a button of the page.
     result->setAutoDefault(false);
     result->setDefault(false);

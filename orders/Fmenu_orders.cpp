@@ -302,7 +302,7 @@ QWidget *Tfrm_menu::buildOrdersPage()
     bbt_3 = named(new QPushButton(QStringLiteral("Bollettino a 3 sez.(singolo)")), "bbt_3");
     prints->addStretch(1);
     for (QPushButton *button : {bbt_a4, bbt_2, bbt_3}) {
-        button->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+        button->setIcon(core::standardIcon(QStyle::SP_FileIcon));
         button->setAutoDefault(false);
         prints->addWidget(button);
     }

@@ -31,5 +31,8 @@ void Tfrm_menu::openPrintSettings(const QString &layout)
             this, QStringLiteral("Selezionare prima una distinta che abbia almeno un mandato!"));
         return;
     }
+    // Made on its first use: most sessions print a few times, some never.
+    if (!frm_stampe)
+        frm_stampe = new Tfrm_stampe(this);
     frm_stampe->openFor(layout);
 }

@@ -219,6 +219,8 @@ bool Tfrm_stampe::printJob()
     // orders of a year; the orders of the list stay as they are.
     // The reports of a run are kept until the next one, so what they read lives as long.
     q_boll2.reset();
+    if (!frm_stampe2)
+        frm_stampe2 = new Tfrm_stampe2;
     frm_stampe2->q_boll3.reset();
     frm_stampe2->q_bollA4.reset();
     data::Dataset *rows = &dm->q_op;

@@ -612,6 +612,39 @@ private slots:
         QCOMPARE(m_install.orderNumbers(), ordersBefore);
     }
 
+    // The program starts without its print windows: the first print makes them, the settings
+    // window as a child of the main window, and prints as every later one does.
+    void printWindowsAreMadeByTheFirstPrint()
+    {
+        delete frm_stampe2;
+        delete frm_stampe;
+        frm_stampe2 = nullptr;
+        frm_stampe = nullptr;
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        typeGenericSlip();
+        ++m_serial;
+        m_prompter->setPrinterOutput(pdfPath());
+        bool opened = false;
+        QTimer::singleShot(0, frm_menu, [&] {
+            if (!frm_stampe)
+                return;
+            opened = frm_stampe->isVisible() && frm_stampe->parent() == frm_menu;
+            if (opened)
+                (frm_stampe->sbt_mandati->isVisible() ? frm_stampe->sbt_mandati
+                                                      : frm_stampe->sbt_alunni)
+                    ->click();
+            if (frm_stampe->isVisible())
+                frm_stampe->reject();
+        });
+        frm_menu->findChild<QPushButton *>(QStringLiteral("BitBtn5"))->click();
+        QVERIFY(opened);
+        QVERIFY(frm_stampe2);
+        QCOMPARE(printedPages().size(), 1);
+        QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
     void lowerHalfIs102MillimetresLower()
     {
         Install install;

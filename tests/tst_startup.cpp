@@ -9,6 +9,8 @@
 #include "core/ente.h"
 #include "core/sqltext.h"
 #include "core/startup.h"
+#include "printing/Fstampe.h"
+#include "printing/Fstampe2.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
@@ -623,6 +625,39 @@ private slots:
                  QStringList({QStringLiteral("Uscire dal programma?"),
                               QStringLiteral("Uscire dal programma?")}));
         QCOMPARE(m_prompter->boxes().at(0).title, QStringLiteral("Conferma"));
+        QVERIFY(m_prompter->allAnswersUsed());
+    }
+
+    // The program's own start: the start window alone first; the data module and the main
+    // window once it is drawn, while the local database engine is loaded on a thread of its
+    // own; no print window until a print needs one. "Procedi " then shows the main window
+    // filled from the local database.
+    void startBuildsTheRestOnceTheStartWindowIsDrawn()
+    {
+        prepareRoot({{QStringLiteral("denom"), QStringLiteral("'Scuola Verdi'")}});
+        useEmbeddedConnectionFile();
+        deleteProgramObjects();
+        startProgram(core::DataRootChoice{root()});
+        QVERIFY(frm_avvio->isVisible());
+        QVERIFY(!frm_menu);
+        QTRY_VERIFY(frm_menu);
+        QVERIFY(dm);
+        QVERIFY(!frm_stampe);
+        QVERIFY(!frm_stampe2);
+
+        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        bool sawMainWindow = false;
+        QString denom;
+        QTimer::singleShot(0, this, [&] {
+            sawMainWindow = frm_menu->isVisible() && !frm_avvio->isVisible();
+            denom = frm_menu->fieldText(QStringLiteral("edt_denom"));
+            frm_menu->close();
+        });
+        frm_avvio->sbt_procedi->click();
+        QVERIFY(sawMainWindow);
+        QCOMPARE(denom, QStringLiteral("Scuola Verdi"));
+        QVERIFY(!frm_stampe);
+        QVERIFY(!frm_stampe2);
         QVERIFY(m_prompter->allAnswersUsed());
     }
 };
