@@ -1,5 +1,6 @@
 #include "core/tickgrid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -15,9 +16,12 @@ QVariant TickModel::data(const QModelIndex &index, int role) const
     if (ticking() && index.isValid() && index.column() == 0) {
         if (role == Qt::CheckStateRole)
             return isTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        // Screen readers do not all say the tick of a cell from its state: its name says it too.
         if (role == Qt::AccessibleTextRole)
-            return tickName ? tickName(index.row())
-                            : data::DatasetModel::data(index, Qt::DisplayRole).toString();
+            return (tickName ? tickName(index.row())
+                             : data::DatasetModel::data(index, Qt::DisplayRole).toString())
+                   + (isTicked(index.row()) ? QStringLiteral(", spuntato")
+                                            : QStringLiteral(", non spuntato"));
     }
     return data::DatasetModel::data(index, role);
 }
@@ -119,8 +123,10 @@ protected:
             m_grid->setFocus(Qt::MouseFocusReason);
             m_grid->selectionModel()->setCurrentIndex(m_model->index(at.row(), at.column()),
                                                       QItemSelectionModel::NoUpdate);
-            if (m_model->ticking())
+            if (m_model->ticking()) {
                 m_model->toggleTicked(at.row());
+                tellTick(at.row());
+            }
             return true;
         }
         case QEvent::MouseButtonRelease:
@@ -134,8 +140,14 @@ protected:
             if (key->key() != Qt::Key_Space && key->key() != Qt::Key_Select)
                 return false;
             const int row = m_grid->currentIndex().row();
-            if (row >= 0 && m_model->ticking())
+            if (row >= 0 && m_model->ticking()) {
+                // The current cell moves to the row's tick, so a screen reader follows it.
+                const QModelIndex tick = m_model->index(row, 0);
+                if (m_grid->currentIndex() != tick)
+                    m_grid->selectionModel()->setCurrentIndex(tick, QItemSelectionModel::NoUpdate);
                 m_model->toggleTicked(row);
+                tellTick(row);
+            }
             return true;
         }
         default:
@@ -144,6 +156,36 @@ protected:
     }
 
 private:
+    // Tells assistive technology that the tick of a row changed: its state and its name.
+    void tellTick(int row)
+    {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(m_grid);
+        QAccessibleTableInterface *table = grid ? grid->tableInterface() : nullptr;
+        QAccessibleInterface *cell = table ? table->cellAt(row, 0) : nullptr;
+        if (!cell)
+            return;
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent state(cell, changed);
+        QAccessible::updateAccessibility(&state);
+        QAccessibleEvent name(cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&name);
+        // A screen reader that follows the grid rather than its cell (Orca) hears the cell again,
+        // with its tick, as when the cursor comes onto it.
+        // The cell is made anew first: a reader that met it already would take the focus on
+        // it for no change and say nothing.
+        QAccessibleTableModelChangeEvent renewed(m_grid, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&renewed);
+        cell = table->cellAt(row, 0);
+        if (!cell)
+            return;
+        QAccessibleEvent focus(m_grid, QAccessible::Focus);
+        focus.setChild(grid->indexOfChild(cell));
+        QAccessible::updateAccessibility(&focus);
+    }
+
     QTableView *m_grid;
     TickModel *m_model;
 };

@@ -1861,13 +1861,13 @@ private slots:
                            static_cast<QWidget *>(frm_menu->rdb_cumno),
                            static_cast<QWidget *>(frm_menu->rdb_cumsi)})
             QVERIFY(!w->isEnabled());
-        // The faulty orders start out ticked; each tick box is named by its order.
+        // The faulty orders start out ticked; each tick box is named by its order and its tick.
         QCOMPARE(tickedOrders(), QStringList({"15", "16", "17"}));
         QAccessibleInterface *table = QAccessible::queryAccessibleInterface(frm_menu->dbg_op);
         QVERIFY(table && table->tableInterface());
         QAccessibleInterface *cell = table->tableInterface()->cellAt(orderRow("16"), 0);
         QVERIFY(cell);
-        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Mandato 16"));
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Mandato 16, spuntato"));
         QVERIFY(cell->state().checkable);
         QVERIFY(cell->state().checked);
 
@@ -2358,13 +2358,13 @@ private slots:
                  QStringLiteral("Nominativo"));
         QCOMPARE(tickedPupils(), QStringList());
 
-        // Every tick box is named by its pupil.
+        // Every tick box is named by its pupil and its tick.
         const int row12 = pupilRow(QStringLiteral("12"));
         QAccessibleInterface *table = QAccessible::queryAccessibleInterface(frm_menu->dbg_alu);
         QVERIFY(table && table->tableInterface());
         QAccessibleInterface *cell = table->tableInterface()->cellAt(row12, 0);
         QVERIFY(cell);
-        QCOMPARE(cell->text(QAccessible::Name), pupilAt(row12, "Nominativo"));
+        QCOMPARE(cell->text(QAccessible::Name), pupilAt(row12, "Nominativo") + QStringLiteral(", non spuntato"));
         QVERIFY(cell->state().checkable);
 
         tickPupil(QStringLiteral("12"), false);

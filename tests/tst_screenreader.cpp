@@ -5,6 +5,7 @@
 #include "core/Fmenu.h"
 #include "core/TEditTyped.h"
 #include "core/accessibility.h"
+#include "core/tickgrid.h"
 #include "core/widgets.h"
 #include "tests/support/installation.h"
 #include "tests/support/scriptedprompter.h"
@@ -200,6 +201,39 @@ private slots:
             QVERIFY(iface->state().focused);
             QVERIFY(iface->text(QAccessible::Name).endsWith(total->text()));
         }
+    }
+
+    // A pupil's tick is in its cell's state and in its name, so reading the row says it; Space
+    // ticks the row under the cursor and brings the cursor to its tick.
+    void ticksAreHeard()
+    {
+        START(Install());
+        frm_menu->btn_alu->click();
+        QVERIFY(frm_menu->aluModel->rowCount() > 2);
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(frm_menu->dbg_alu);
+        QAccessibleTableInterface *table = grid->tableInterface();
+        QVERIFY(table);
+        const QString pupil = frm_menu->aluModel->index(1, 0).data().toString();
+        QVERIFY(!pupil.isEmpty());
+        QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), pupil + QStringLiteral(", non spuntato"));
+        QVERIFY(table->cellAt(1, 0)->state().checkable);
+        QVERIFY(!table->cellAt(1, 0)->state().checked);
+
+        // The cursor stands on another column of the row: Space brings it to the tick.
+        frm_menu->dbg_alu->setFocus(Qt::TabFocusReason);
+        frm_menu->dbg_alu->setCurrentIndex(frm_menu->aluModel->index(1, 2));
+        QTest::keyClick(frm_menu->dbg_alu, Qt::Key_Space);
+        QVERIFY(frm_menu->aluModel->isTicked(1));
+        QCOMPARE(frm_menu->dbg_alu->currentIndex(), frm_menu->aluModel->index(1, 0));
+        const QString ticked = pupil + QStringLiteral(", spuntato");
+        QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), ticked);
+        QVERIFY(table->cellAt(1, 0)->state().checked);
+
+        // Space again unticks it. (What the reader is then sent, the platform's bridge alone
+        // carries: scripts/screen-reader hears "…, spuntato" and "…, non spuntato".)
+        QTest::keyClick(frm_menu->dbg_alu, Qt::Key_Space);
+        QVERIFY(!frm_menu->aluModel->isTicked(1));
+        QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), pupil + QStringLiteral(", non spuntato"));
     }
 
     // The main window is the application's window (a frame), not a dialogue.
