@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -190,6 +191,16 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_u
     connect(sbt_meno, &QPushButton::clicked, this, &Tfrm_menu::sbt_menoClick);
     mke_dadata->installEventFilter(this);
     mke_adata->installEventFilter(this);
+    // Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous page whatever has the focus
+    // (an inner tab control would otherwise take them), and the focus goes to the page's tab, so
+    // that a screen reader says which page is showing.
+    for (const auto &[keys, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                     std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}}) {
+        auto *shortcut = new QShortcut(keys, this);
+        const int by = step;
+        connect(shortcut, &QShortcut::activated, this, [this, by] { stepPage(by); });
+    }
+
     // F1 opens the help from every window of the program, modal ones included.
     qApp->installEventFilter(new HelpKey(this));
 
@@ -410,6 +421,19 @@ void Tfrm_menu::setPageTabVisible(QWidget *page, bool visible)
 bool Tfrm_menu::isPageTabVisible(QWidget *page) const
 {
     return pgc_tiposta->isTabVisible(pgc_tiposta->indexOf(page));
+}
+
+void Tfrm_menu::stepPage(int by)
+{
+    const int count = pgc_tiposta->count();
+    int index = pgc_tiposta->currentIndex();
+    for (int i = 0; i < count; ++i) {
+        index = (index + by + count) % count;
+        if (pgc_tiposta->isTabVisible(index) && pgc_tiposta->isTabEnabled(index))
+            break;
+    }
+    pgc_tiposta->setCurrentIndex(index);
+    pgc_tiposta->tabBar()->setFocus(Qt::ShortcutFocusReason);
 }
 
 void Tfrm_menu::showPage(QWidget *page)
@@ -751,6 +775,10 @@ void Tfrm_menu::sbt_tutto_annoClick()
     const QString year = QString::number(QDate::currentDate().year());
     mke_dadata->setText(QStringLiteral("01/01/") + year);
     mke_adata->setText(QStringLiteral("31/12/") + year);
+    // Pressed from the keyboard, the focus goes to the first date it set, which a screen reader
+    // then says.
+    if (sbt_tutto_anno->hasFocus())
+        mke_dadata->setFocus(Qt::ShortcutFocusReason);
 }
 
 void Tfrm_menu::SpeedButton4Click()

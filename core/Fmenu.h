@@ -57,6 +57,8 @@ public:
     void setPageTabVisible(QWidget *page, bool visible);
     bool isPageTabVisible(QWidget *page) const;
     void showPage(QWidget *page);
+    // The next (by 1) or the previous (by -1) page whose tab shows, as Ctrl+Tab chooses it.
+    void stepPage(int by);
     // The exclusion of orders is in force (lbl_attdis reads "Disattiva esclusione").
     bool exclusionOn() const;
 

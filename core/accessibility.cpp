@@ -204,6 +204,21 @@ QAccessibleInterface *programFactory(const QString &key, QObject *object)
 
 } // namespace
 
+void tellNameChanged(QWidget *control)
+{
+    QAccessibleEvent event(control, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+    if (!control->hasFocus() || !QAccessible::isActive())
+        return;
+    // Qt's bridge sends the change without the new name, and Orca then says nothing. A control
+    // that has the focus is made anew and takes the focus again: a reader that follows the focus
+    // says it with its new name (the same object would be taken for no change).
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    QAccessibleEvent focus(control, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
 void installAccessibility()
 {
     static const bool installed = [] {

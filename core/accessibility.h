@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 // What the program tells assistive technology beyond what Qt's widgets tell of themselves.
 namespace core {
 
@@ -11,5 +13,9 @@ namespace core {
 //  - the main window is a frame, the application's window, not a dialogue.
 // Call it after the QApplication exists and before the first window is shown.
 void installAccessibility();
+
+// Tells assistive technology that the name of a control changed (a button whose caption says
+// what it will do next), so that a screen reader on it says the new name.
+void tellNameChanged(QWidget *control);
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/Fmenu.h"
 
 #include "core/Fdm.h"
+#include "core/accessibility.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
 #include "core/progresswindow.h"
@@ -104,6 +105,7 @@ void switchPupilsOff(Tfrm_menu *w)
     w->ckb_alu->hide();
     w->dbg_alu->setEnabled(false);
     w->btn_alu->setText(kPupilsOff);
+    core::tellNameChanged(w->btn_alu);
 }
 
 } // namespace
@@ -215,6 +217,11 @@ void Tfrm_menu::btn_aluClick()
     ckb_alu->show();
     dbg_alu->setEnabled(true);
     btn_alu->setText(kPupilsOn);
+    core::tellNameChanged(btn_alu);
+    // From the button the keyboard goes on to the register just read: a screen reader says the
+    // grid and how many pupils it holds.
+    if (btn_alu->hasFocus())
+        dbg_alu->setFocus(Qt::OtherFocusReason);
 }
 
 void Tfrm_menu::ckb_aluClick()

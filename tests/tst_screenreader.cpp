@@ -12,10 +12,12 @@
 #include "tests/support/services.h"
 
 #include <QAccessible>
+#include <QDate>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -234,6 +236,55 @@ private slots:
         QTest::keyClick(frm_menu->dbg_alu, Qt::Key_Space);
         QVERIFY(!frm_menu->aluModel->isTicked(1));
         QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Name), pupil + QStringLiteral(", non spuntato"));
+    }
+
+    // Ctrl+Tab changes the page from anywhere in it, and the focus goes to the page's tab, which
+    // names it; Ctrl+Shift+Tab comes back.
+    void pageChangesAreSaid()
+    {
+        START(Install());
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+        // In the lists grid, inside the inner tab control of the lists.
+        frm_menu->dbg_dist->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(frm_menu->dbg_dist, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_alunni);
+        QCOMPARE(QApplication::focusWidget(), frm_menu->pgc_tiposta->tabBar());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
+        // The orders page, whose tab is hidden while no list is chosen, is stepped over.
+        QVERIFY(!frm_menu->pgc_tiposta->isTabVisible(frm_menu->pgc_tiposta->indexOf(frm_menu->p_dist)));
+    }
+
+    // What a button changes by the keyboard is said where the focus goes: "Tutto l'anno" to the
+    // first date it set, "Attiva Alunni" to the register it read; "Disattiva Alunni" keeps the
+    // focus on the button, named anew.
+    void changesByButtonsAreSaid()
+    {
+        START(Install());
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        frm_menu->showPage(frm_menu->p_base);
+        frm_menu->mke_dadata->setText(QStringLiteral("15/03/2026"));
+        frm_menu->sbt_tutto_anno->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(frm_menu->sbt_tutto_anno, Qt::Key_Space);
+        const QString year = QString::number(QDate::currentDate().year());
+        QCOMPARE(QApplication::focusWidget(), frm_menu->mke_dadata);
+        QCOMPARE(frm_menu->mke_dadata->selectedText(), QStringLiteral("01/01/") + year);
+        QCOMPARE(frm_menu->mke_adata->text(), QStringLiteral("31/12/") + year);
+
+        frm_menu->showPage(frm_menu->p_alunni);
+        frm_menu->btn_alu->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(frm_menu->btn_alu, Qt::Key_Space);
+        QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Disattiva Alunni"));
+        QCOMPARE(QApplication::focusWidget(), frm_menu->dbg_alu);
+        frm_menu->btn_alu->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(frm_menu->btn_alu, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), frm_menu->btn_alu);
+        QCOMPARE(QAccessible::queryAccessibleInterface(frm_menu->btn_alu)->text(QAccessible::Name),
+                 QStringLiteral("Attiva Alunni"));
     }
 
     // The main window is the application's window (a frame), not a dialogue.
