@@ -73,16 +73,20 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
-    // Text.
+    // Text. The selection of a password is not told either: a reader would only say "selected"
+    // and "unselected" with nothing between.
     void selection(int index, int *start, int *end) const override
     {
         *start = *end = 0;
-        if (index != 0 || !edit()->hasSelectedText())
+        if (index != 0 || selectionCount() == 0)
             return;
         *start = int(edit()->selectionStart());
         *end = *start + int(edit()->selectedText().size());
     }
-    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    int selectionCount() const override
+    {
+        return edit()->echoMode() == QLineEdit::Normal && edit()->hasSelectedText() ? 1 : 0;
+    }
     void addSelection(int start, int end) override { setSelection(0, start, end); }
     void removeSelection(int index) override
     {

@@ -102,13 +102,15 @@ private slots:
         QCOMPARE(text->characterCount(), value.size());
         QCOMPARE(lineFromRuns(text), read);
         QCOMPARE(iface->state().passwordEdit, password);
-        // Tab into a field selects its text: the selection is the whole value.
+        // Tab into a field selects its text: the selection is the whole value (none is told of a
+        // password, whose text is not handed out).
         field.selectAll();
+        QCOMPARE(text->selectionCount(), read.isEmpty() ? 0 : 1);
         int start = -1;
         int end = -1;
         text->selection(0, &start, &end);
         QCOMPARE(start, 0);
-        QCOMPARE(end, value.size());
+        QCOMPARE(end, read.size());
         QCOMPARE(text->text(start, end), read);
     }
 
