@@ -416,6 +416,15 @@ void Tfrm_menu::setPageTabVisible(QWidget *page, bool visible)
     m_programSwitch = true;
     core::setTabShown(pgc_tiposta, page, visible);
     m_programSwitch = wasProgram;
+    // While the lists are hidden, the tab of the base settings says so and how they come back:
+    // a screen reader speaks it with the tab, when the user lands on it and they disappear.
+    if (page == p_eledist) {
+        pgc_tiposta->setTabToolTip(
+            pgc_tiposta->indexOf(p_base),
+            visible ? QString()
+                    : QStringLiteral("Schede \"Elenco distinte\" e \"Dazeroziza ordinari\" nascoste: "
+                                     "tornano con \"Salva dati e Visualizza Distinte/Mandati\"."));
+    }
 }
 
 bool Tfrm_menu::isPageTabVisible(QWidget *page) const

@@ -260,6 +260,34 @@ private slots:
         QVERIFY(!frm_menu->pgc_tiposta->isTabVisible(frm_menu->pgc_tiposta->indexOf(frm_menu->p_dist)));
     }
 
+    // Landing on the base settings hides the tabs of the lists: the base tab, which then has the
+    // focus, tells it in its description, which a reader speaks with the tab; once the lists are
+    // loaded again it tells nothing more.
+    void hiddenTabsAreSaid()
+    {
+        START(Install());
+        frm_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frm_menu));
+        QTabWidget *pages = frm_menu->pgc_tiposta;
+        QCOMPARE(pages->currentWidget(), frm_menu->p_eledist);
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(pages->tabBar());
+        const int base = pages->indexOf(frm_menu->p_base);
+        QCOMPARE(bar->child(base)->text(QAccessible::Description), QString());
+
+        pages->tabBar()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pages->tabBar(), Qt::Key_Left);
+        QCOMPARE(pages->currentWidget(), frm_menu->p_base);
+        QVERIFY(!pages->isTabVisible(pages->indexOf(frm_menu->p_eledist)));
+        QCOMPARE(bar->child(base)->text(QAccessible::Description),
+                 QStringLiteral("Schede \"Elenco distinte\" e \"Dazeroziza ordinari\" nascoste: "
+                                "tornano con \"Salva dati e Visualizza Distinte/Mandati\"."));
+        QVERIFY(bar->child(base)->state().focused);
+
+        frm_menu->bbt_filtri->click();
+        QVERIFY(pages->isTabVisible(pages->indexOf(frm_menu->p_eledist)));
+        QCOMPARE(bar->child(base)->text(QAccessible::Description), QString());
+    }
+
     // What a button changes by the keyboard is said where the focus goes: "Tutto l'anno" to the
     // first date it set, "Attiva Alunni" to the register it read; "Disattiva Alunni" keeps the
     // focus on the button, named anew.
