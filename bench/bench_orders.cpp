@@ -13,10 +13,10 @@
 
 #include "bench/benchsupport.h"
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/datasetmodel.h"
+#include "gui/Fmenu.h"
 #include "orders/accounting.h"
 #include "orders/orderrules.h"
 #include "tests/support/installation.h"

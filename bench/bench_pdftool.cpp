@@ -64,8 +64,8 @@ void writeCsv(const QString &path, int rows)
     };
     for (int i = 0; i < rows; ++i) {
         const slips::GenericFields f = bench::typedSlip(i);
-        const QStringList fields = {f.edt_cc,   f.edt_importo, f.edt_dest, f.edt_causale,
-                                    f.edt_mitt, f.edt_via,     f.edt_cap,  f.edt_citta};
+        const QStringList fields = {f.account,   f.amount, f.payee, f.reason,
+                                    f.payer, f.street,     f.postcode,  f.town};
         QStringList row;
         for (const QString &field : fields)
             row << quoted(field);

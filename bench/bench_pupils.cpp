@@ -27,14 +27,14 @@
 
 #include "bench/benchsupport.h"
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
-#include "core/TEditTyped.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
-#include "core/tickgrid.h"
+#include "core/tickmodel.h"
 #include "data/dataset.h"
 #include "generic/pupilrules.h"
-#include "printing/Fstampe.h"
+#include "gui/Fmenu.h"
+#include "gui/Fstampe.h"
+#include "gui/TEditTyped.h"
 #include "tests/support/installation.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/whenshown.h"
@@ -152,7 +152,7 @@ int run(int argc, char **argv)
     ScriptedPrompter prompter;
     // The stand-in's streets are as long as real ones, and some do not fit the slips: the user
     // prints them all the same.
-    prompter.answerByRule(kCutTexts, core::Prompter::Answer::Yes);
+    prompter.answerByRule(kCutTexts, gui::Prompter::Answer::Yes);
     // What the print's progress window shows at the moment, to tell where a block came.
     QString progressNow;
     prompter.onProgress = [&progressNow](QWidget *, const QString &text) { progressNow = text; };
@@ -301,7 +301,7 @@ int run(int argc, char **argv)
             printBlockAfter = watch.longestAfter();
         }
         if (!opened || frm_stampe->isVisible() || !prompter.texts().isEmpty() ||
-            printRequest().lbl_quale_sta != QLatin1String("A") || !QFileInfo::exists(lastPdf))
+            printRequest().kind != QLatin1String("A") || !QFileInfo::exists(lastPdf))
             fail(QStringLiteral("the print-settings window did not print directly on plain A4: ") +
                  prompter.texts().join(QLatin1Char('\n')));
         return elapsed;

@@ -1,7 +1,7 @@
 // How soon the program's windows appear, against a bare Qt program. Each measurement is a fresh
 // process started from here and timed from its launch to the first paint of each window, the
 // time the process itself reads at the paint and writes on its standard output
-// (core/windowtrace.h, asked for by its environment):
+// (gui/windowtrace.h, asked for by its environment):
 //   bare     bench_startup_bare: a QDialog with one button; pressing it opens a second,
 //            maximized QDialog; Qt Widgets only;
 //   program  the program's own executable (build/corvallo --root DIR) on a data root with the
@@ -18,7 +18,7 @@
 // Needs isql-fb and the embedded Firebird engine (scripts/setup); no other service.
 
 #include "bench/benchsupport.h"
-#include "core/windowtrace.h"
+#include "gui/windowtrace.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
 
@@ -78,7 +78,7 @@ Times measure(const Side &side, const QString &platform, int pressAfter, const Q
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    env.insert(QString::fromLatin1(core::WindowTrace::kVariable), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(gui::WindowTrace::kVariable), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -1,8 +1,8 @@
 // The bare Qt program bench_startup times the program's windows against: a dialog with one
 // button; pressing it opens a second, maximized dialog. Qt Widgets only, with the same window
-// trace as the program (core/windowtrace.h), so both are timed from outside in the same way.
+// trace as the program (gui/windowtrace.h), so both are timed from outside in the same way.
 
-#include "core/windowtrace.h"
+#include "gui/windowtrace.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,7 +13,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    core::WindowTrace::installIfAsked();
+    gui::WindowTrace::installIfAsked();
     QDialog first;
     first.setObjectName(QStringLiteral("bare_start"));
     auto *button = new QPushButton(QStringLiteral("Procedi "), &first);

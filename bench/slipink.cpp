@@ -1,5 +1,7 @@
 #include "bench/slipink.h"
 
+#include "slips/geometry.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QTransform>
@@ -65,15 +67,7 @@ const QList<Text> &texts()
         {"q52", 186.8, 67.2, 0, 3, "CAP", -1, kArial, 6, true, true},
         {"q53", 213.5, 67.2, 0, 3, "LOCALITA'", -1, kArial, 6, true, true},
         {"q30", 36.0, 74.3, 0, 3, "AVVERTENZE", -1, kArial, 6, true, true},
-        {"q31", 9.3, 76.7, 65.9, 14.6,
-         "Il   Bollettino     deve    essere     compilato    in   ogni    sua    parte    (con\n"
-         "inchiostro   nero  o  blu)    e   non   deve   recare  abrasioni,  correzioni   o\n"
-         "cancellature.\n"
-         "La     causale    è   obbligatoria    per    i    versamenti    a     favore    delle\n"
-         "Pubbliche      Amministrazioni.      Le     informazioni      richieste    vanno\n"
-         "riportate   in    modo   identico    in     ciascuna    delle    parti   di   cui   si\n"
-         "compone il bollettino.",
-         -1, kArial, 5, true, true},
+        {"q31", 9.3, 76.7, 65.9, 14.6, slips::geometry::kA4FormNotice, -1, kArial, 5, true, true},
         {"q33", 89.7, 78.1, 0, 3, "BOLLO DELL'UFFICIO POSTALE", -1, kArial, 5, true, true},
         {"q41", 143.9, 78.1, 0, 3, "BOLLO DELL'UFFICIO POSTALE", -1, kArial, 5, true, true},
         {"q43", 205.3, 78.1, 0, 3,

@@ -24,22 +24,22 @@ QString sqlErrorText(const QSqlError &error)
 const std::array<EnteColumn, kEnteColumnCount> &enteColumns()
 {
     static const std::array<EnteColumn, kEnteColumnCount> columns = {{
-        {"denom", "edt_denom", 150, "Denominazione", false},
-        {"indir", "edt_indir", 100, "Indirizzo", false},
-        {"comune", "edt_com_ente", 50, "Comune", false},
-        {"cap", "edt_cap_ente", 5, "C.a.p.", false},
-        {"pr", "edt_pr_ente", 2, "PR", false},
-        {"cf", "edt_cf_ente", 16, "Codice Fiscale", false},
-        {"cm", "edt_cm_ente", 10, "Codice Meccanografico", false},
-        {"tel", "edt_tel_ente", 13, "Telefono", false},
-        {"fax", "edt_fax_ente", 13, "Fax", false},
-        {"mail", "edt_mail_ente", 50, "E-Mail", false},
-        {"sito", "edt_sito_ente", 50, "Sito", false},
-        {"user_sissi", "edt_user_sissi", 0, "User name di Sissi/Axios", false},
-        {"pw_sissi", "edt_pw_sissi", 0, "Password di Sissi/Axios", true},
-        {"user_argo", "edt_user_argo", 0, "User name di ARGO", false},
-        {"pw_argo", "edt_pw_argo", 0, "Password di ARGO", true},
-        {"interfaccia", "cmb_connect", 0, "Interfaccia", false},
+        {"denom", 150, "Denominazione", false},
+        {"indir", 100, "Indirizzo", false},
+        {"comune", 50, "Comune", false},
+        {"cap", 5, "C.a.p.", false},
+        {"pr", 2, "PR", false},
+        {"cf", 16, "Codice Fiscale", false},
+        {"cm", 10, "Codice Meccanografico", false},
+        {"tel", 13, "Telefono", false},
+        {"fax", 13, "Fax", false},
+        {"mail", 50, "E-Mail", false},
+        {"sito", 50, "Sito", false},
+        {"user_sissi", 0, "User name di Sissi/Axios", false},
+        {"pw_sissi", 0, "Password di Sissi/Axios", true},
+        {"user_argo", 0, "User name di ARGO", false},
+        {"pw_argo", 0, "Password di ARGO", true},
+        {"interfaccia", 0, "Interfaccia", false},
     }};
     return columns;
 }

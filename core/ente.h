@@ -11,11 +11,10 @@ class Tdm;
 
 namespace core {
 
-// One column of the institution record and the main-window field that shows it.
+// One column of the institution record.
 struct EnteColumn
 {
     const char *column;    // column of table ente
-    const char *field;     // objectName of the field in the main window
     int maxLength;         // most characters the field accepts; 0 = no limit
     const char *caption;   // how the user knows the field, for messages
     bool secret;           // a password: its value is never shown

@@ -356,15 +356,17 @@ QStringList padMargins(QStringList lines)
 
 MarginSlots marginSlots(const QString &layout)
 {
+    const auto slotsAt = [&layout](int topLine, int leftLine, bool hasPosition) {
+        const slips::Margins defaults = slips::defaultMargins(layout);
+        return MarginSlots{topLine, leftLine, QString::number(defaults.top),
+                           QString::number(defaults.left), hasPosition};
+    };
     if (layout == QLatin1String("boll2"))
-        return {marginline::Boll2Top, marginline::Boll2Left, QStringLiteral("108"),
-                QStringLiteral("4"), true};
+        return slotsAt(marginline::Boll2Top, marginline::Boll2Left, true);
     if (layout == QLatin1String("boll3"))
-        return {marginline::Boll3Top, marginline::Boll3Left, QStringLiteral("107"),
-                QStringLiteral("2"), true};
+        return slotsAt(marginline::Boll3Top, marginline::Boll3Left, true);
     if (layout == QLatin1String("bollA4"))
-        return {marginline::A4Top, marginline::A4Left, QStringLiteral("5"), QStringLiteral("5"),
-                false};
+        return slotsAt(marginline::A4Top, marginline::A4Left, false);
     return {};
 }
 

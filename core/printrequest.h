@@ -7,10 +7,10 @@
 // no.
 struct PrintRequest
 {
-    QString lbl_chiama;    // "boll2", "boll3", "bollA4"
-    QString lbl_quale_sta; // "A" for generic, pupil and cumulated slips
-    QString lbl_cumulo;    // "S" while a cumulated print is being closed
-    QString lbl_stampato;  // "S" once such a print (or one under an exclusion) has run
+    QString layout;            // "boll2", "boll3", "bollA4"
+    QString kind;              // "A" for generic, pupil and cumulated slips
+    QString closingCumulation; // "S" while a cumulated print is being closed
+    QString printed;           // "S" once such a print (or one under an exclusion) has run
 };
 
 // The one print request of the running program.

@@ -1,9 +1,8 @@
 #include "core/startup.h"
 
-#include "core/accessibility.h"
 #include "data/dataset.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -169,9 +168,8 @@ QStringList offeredInterfaces(const DataPaths &paths)
 
 void setUpApplication()
 {
-    QApplication::setApplicationName(QStringLiteral("Corvallo"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvallo"));
     installItalianQtTranslations();
-    installAccessibility();
 }
 
 bool installItalianQtTranslations()

@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     {
         FUZZ_CHECK(pdf->marked == content.marked);
         const slips::GenericFields &g = pdf->fields;
-        const generic::GenericFields fields = {g.edt_cc,  g.edt_importo, g.edt_dest,
-                                               g.edt_causale, g.edt_mitt, g.edt_via,
-                                               g.edt_cap, g.edt_citta};
+        const generic::GenericFields fields = {g.account,  g.amount, g.payee,
+                                               g.reason, g.payer, g.street,
+                                               g.postcode, g.town};
         FUZZ_CHECK(fields == content.fields);
     }
 

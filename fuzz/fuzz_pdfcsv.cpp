@@ -23,8 +23,8 @@ const QStringList kColumns = {QStringLiteral("cc"),          QStringLiteral("imp
 
 std::array<QString, 8> asArray(const GenericFields &g)
 {
-    return {g.edt_cc, g.edt_importo, g.edt_dest, g.edt_causale,
-            g.edt_mitt, g.edt_via, g.edt_cap, g.edt_citta};
+    return {g.account, g.amount, g.payee, g.reason,
+            g.payer, g.street, g.postcode, g.town};
 }
 
 void checkAnyBytes(const std::uint8_t *data, std::size_t size)
@@ -43,7 +43,7 @@ void checkAnyBytes(const std::uint8_t *data, std::size_t size)
     }
     FUZZ_CHECK(slips->size() <= lineEnds);
     for (const GenericFields &slip : *slips) {
-        FUZZ_CHECK(pdftool::amountFollowsTheFieldRule(slip.edt_importo));
+        FUZZ_CHECK(pdftool::amountFollowsTheFieldRule(slip.amount));
         for (const QString &field : asArray(slip)) {
             FUZZ_CHECK(field == field.trimmed());
             FUZZ_CHECK(!field.contains(QLatin1Char('\n')));

@@ -115,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SlipInputs inputs;
     inputs.printKind = in.ConsumeBool() ? PrintKind::A : PrintKind::Order;
     inputs.pupils = in.ConsumeBool();
-    inputs.rdb_cms = in.ConsumeBool();
+    inputs.fiscalCodeFirst = in.ConsumeBool();
     inputs.reason = in.PickValueInArray(
-        {ReasonOption::rdb_mand, ReasonOption::rdb_notepag, ReasonOption::rdb_mand_note});
-    inputs.accountSource = in.ConsumeBool() ? AccountSource::rdb_note : AccountSource::rdb_ccb;
+        {ReasonOption::OrderDescription, ReasonOption::PaymentNotes, ReasonOption::DescriptionAndNotes});
+    inputs.accountSource = in.ConsumeBool() ? AccountSource::Notes : AccountSource::AccountField;
     if (rowCount > 0 && in.ConsumeBool())
         inputs.markedRows.insert(in.ConsumeIntegralInRange(0, rowCount - 1));
     inputs.generic = {text(in), text(in), text(in), text(in),
@@ -127,9 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     inputs.ente = {optionalText(in), optionalText(in), optionalText(in),
                    optionalText(in), optionalText(in), optionalText(in)};
     inputs.towns = in.ConsumeProbability<float>() < 0.9f ? &towns : nullptr;
-    inputs.lbl_num_mand = text(in, 8);
-    inputs.lbl_ult_nome = text(in, 8);
-    inputs.lbl_ult_matricola = text(in, 8);
+    inputs.lastOrderNumber = text(in, 8);
+    inputs.lastPupilName = text(in, 8);
+    inputs.lastPupilId = text(in, 8);
     const int rowIndex = in.ConsumeIntegralInRange(-1, rowCount);
 
     const SlipResult result = composeSlip(inputs, source, rowIndex);
@@ -149,16 +149,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const bool rowExists = rowIndex >= 0 && rowIndex < rowCount;
     if (inputs.printKind == PrintKind::A) {
-        const ImportoDigitato typed = testo_centesimi_digitato(inputs.generic.edt_importo);
+        const ImportoDigitato typed = testo_centesimi_digitato(inputs.generic.amount);
         const bool negative = typed.centesimi && typed.centesimi->startsWith(QLatin1Char('-'));
         FUZZ_CHECK(result.ok() == (typed.ok() && !negative && (!inputs.pupils || rowExists)));
         if (result.ok()) {
             FUZZ_CHECK(f.cents == typed.centesimi.value_or(QString()));
-            FUZZ_CHECK(f.account == inputs.generic.edt_cc);
-            FUZZ_CHECK(f.payee == inputs.generic.edt_dest);
-            FUZZ_CHECK(f.reason == inputs.generic.edt_causale);
+            FUZZ_CHECK(f.account == inputs.generic.account);
+            FUZZ_CHECK(f.payee == inputs.generic.payee);
+            FUZZ_CHECK(f.reason == inputs.generic.reason);
             if (!inputs.pupils)
-                FUZZ_CHECK(f.payer == inputs.generic.edt_mitt && f.town == inputs.generic.edt_citta);
+                FUZZ_CHECK(f.payer == inputs.generic.payer && f.town == inputs.generic.town);
         }
     } else if (result.ok()) {
         FUZZ_CHECK(rowExists);

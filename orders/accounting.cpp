@@ -5,8 +5,6 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 
-#include <QLabel>
-#include <QLineEdit>
 
 namespace orders {
 
@@ -82,22 +80,20 @@ QString connectionWarning(bool argo, const QString &error)
            + QLatin1Char('\r') + error;
 }
 
-bool readAccountingYear(Tdm &dm, QLabel *school, QLabel *year, QLineEdit *from, QLineEdit *to)
+bool readAccountingYear(Tdm &dm, AccountingYear *read)
 {
+    *read = AccountingYear();
     dm.t_op.close();
     dm.t_op.setConnection(&dm.db_sissi);
     if (!dm.t_op.openTable(QStringLiteral("tb_cnt_ord_pag")))
         return false;
     if (!dm.t_op.isEmpty()) {
         dm.t_op.last();
-        school->setText(dm.t_op.asString(QStringLiteral("fs_pag_sc")));
+        read->found = true;
+        read->school = dm.t_op.asString(QStringLiteral("fs_pag_sc"));
         const QDate date = dm.t_op.asDate(QStringLiteral("fd_pag_data"));
-        if (date.isValid()) {
-            const QString y = core::dateText(date).mid(6, 4);
-            year->setText(y);
-            from->setText(QStringLiteral("01/01/") + y);
-            to->setText(QStringLiteral("31/12/") + y);
-        }
+        if (date.isValid())
+            read->year = core::dateText(date).mid(6, 4);
     }
     dm.t_op.close();
     return true;

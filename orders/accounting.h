@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class QLabel;
-class QLineEdit;
 class Tdm;
 
 namespace data {
@@ -48,11 +46,19 @@ ConnectResult connectProduct(data::Connection &connection, bool argo,
 // The warning of a failed connection, the data source's text after a carriage return.
 QString connectionWarning(bool argo, const QString &error);
 
-// After a new SISSI/AXIOS connection: the school code and the year of the last row of the
-// orders table into lbl_scuola and lbl_anno_attuale, and the whole year into the period
-// fields. An empty table leaves all of them as they are. False when the table cannot be read
-// (the text is in dm.t_op.lastError()).
-bool readAccountingYear(Tdm &dm, QLabel *school, QLabel *year, QLineEdit *from, QLineEdit *to);
+// What the last row of the SISSI/AXIOS orders table says after a new connection: the school
+// code and the year of its date (empty when the date is not valid). found is false when the
+// table is empty.
+struct AccountingYear
+{
+    bool found = false;
+    QString school;
+    QString year;
+};
+
+// Reads the last row of the orders table. False when the table cannot be read (the text is in
+// dm.t_op.lastError()).
+bool readAccountingYear(Tdm &dm, AccountingYear *read);
 
 // The result of walking the loaded orders.
 struct OrdersCheck

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "slips/accountsource.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -91,7 +93,7 @@ QString argoOrdersStatement(const QString &listNumber, const QString &modeCode,
 
 // --- Account check ---------------------------------------------------------------------------
 
-enum class AccountSource { AccountField, Notes };
+using slips::AccountSource;
 
 // The postal account number of an order, or nullopt when it is faulty.
 // AccountField: the text with leading and trailing blanks and control characters removed;

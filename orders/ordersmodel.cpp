@@ -1,7 +1,6 @@
 #include "orders/ordersmodel.h"
 
 #include <QItemSelectionModel>
-#include <QPushButton>
 
 namespace orders {
 
@@ -52,17 +51,6 @@ void OrdersModel::marksChanged(const QItemSelection &selected, const QItemSelect
         for (const QItemSelectionRange &r : range)
             ticksChanged(r.top(), r.bottom());
     }
-}
-
-void showExclusionSwitch(QPushButton *link, bool on)
-{
-    link->setText(on ? QStringLiteral("Disattiva esclusione") : QStringLiteral("Escludi alcuni mandati"));
-    // On a light patch of its own, so both colours can be read on the dark print-mode strip.
-    link->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #f4f6fb; border-radius: 3px; "
-                                       "background: #f4f6fb; padding: 2px 6px; text-decoration: "
-                                       "underline; color: %1; } QPushButton:focus { border: 1px "
-                                       "dotted black; }")
-                            .arg(on ? QStringLiteral("#c00000") : QStringLiteral("#0000c0")));
 }
 
 } // namespace orders

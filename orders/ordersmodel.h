@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/tickgrid.h"
+#include "core/tickmodel.h"
 
 class QItemSelection;
 class QItemSelectionModel;
-class QPushButton;
 
 namespace orders {
 
@@ -35,9 +34,5 @@ private:
     QItemSelectionModel *m_marks = nullptr;
     bool m_ticking = false;
 };
-
-// The exclusion switch lbl_attdis, a text that reads as a link: "Escludi alcuni mandati" in
-// blue while the exclusion is off, "Disattiva esclusione" in red while it is on, on a light patch.
-void showExclusionSwitch(QPushButton *link, bool on);
 
 } // namespace orders

@@ -177,29 +177,29 @@ QString importo_a4(const QString &centsText)
     return figure;
 }
 
-ImportoDigitato testo_centesimi_digitato(const QString &edt_importo)
+ImportoDigitato testo_centesimi_digitato(const QString &typed)
 {
     ImportoDigitato result;
-    if (edt_importo.isEmpty())
+    if (typed.isEmpty())
         return result;
     // The program's decimal separator is the comma; a point is a thousands separator, which a
     // number read from a field may not hold.
     std::optional<qint64> cents;
-    if (!edt_importo.contains(QLatin1Char('.')))
-        cents = data::decimalTextToCents(edt_importo);
+    if (!typed.contains(QLatin1Char('.')))
+        cents = data::decimalTextToCents(typed);
     // Digits beyond what a whole number of cents can hold are a number all the same: too large.
     static const QRegularExpression number(QStringLiteral("^\\s*[+-]?[0-9]+(,[0-9]*)?\\s*$"));
-    if (!cents && number.match(edt_importo).hasMatch()) {
-        result.errore = importo_troppo_grande(edt_importo.trimmed());
+    if (!cents && number.match(typed).hasMatch()) {
+        result.errore = importo_troppo_grande(typed.trimmed());
         return result;
     }
     if (!cents) {
-        result.errore = QStringLiteral("'%1' non è un numero valido").arg(edt_importo);
+        result.errore = QStringLiteral("'%1' non è un numero valido").arg(typed);
         return result;
     }
     const QString centsText = testo_centesimi(*cents);
     if (!importo_nelle_caselle(centsText)) {
-        result.errore = importo_troppo_grande(edt_importo.trimmed());
+        result.errore = importo_troppo_grande(typed.trimmed());
         return result;
     }
     result.centesimi = centsText;

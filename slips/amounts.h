@@ -59,7 +59,7 @@ QStringList caselle_da_sinistra(const QString &t, int k);
 // ("123456" -> "1234,56", "5" -> "0,05"); the empty text for no amount.
 QString importo_a4(const QString &centsText);
 
-// An amount typed in the generic field edt_importo, read with the program's decimal comma.
+// An amount typed in the generic amount field, read with the program's decimal comma.
 struct ImportoDigitato
 {
     std::optional<QString> centesimi; // the cents text; none when the field is empty
@@ -72,6 +72,6 @@ struct ImportoDigitato
 // two decimals are rounded half away from zero to the cent ("1,555" -> "156"). A text that is
 // not a number (a ".", letters, a lone sign) gives an error message to show, and so does an
 // amount too large for the boxes of the slip.
-ImportoDigitato testo_centesimi_digitato(const QString &edt_importo);
+ImportoDigitato testo_centesimi_digitato(const QString &typed);
 
 } // namespace slips

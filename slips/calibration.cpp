@@ -132,7 +132,7 @@ CalibrationSheet::CalibrationSheet(const PrintSettings &settings, const EnteReco
     one.lowerHalf = false;
     SlipInputs inputs;
     inputs.printKind = PrintKind::A;
-    inputs.lbl_num_mand = QStringLiteral("1");
+    inputs.lastOrderNumber = QStringLiteral("1");
     inputs.generic = calibrationSample(school);
     m_slip = std::make_unique<SlipReport>(one, inputs, &m_rows, &m_rows);
 

@@ -209,14 +209,7 @@ A4Layout makeBollA4()
     };
     const QString arial = QStringLiteral("Arial");
     const QString miriam = QStringLiteral("Miriam Transparent");
-    const QString notice = QStringLiteral(
-        "Il   Bollettino     deve    essere     compilato    in   ogni    sua    parte    (con\n"
-        "inchiostro   nero  o  blu)    e   non   deve   recare  abrasioni,  correzioni   o\n"
-        "cancellature.\n"
-        "La     causale    è   obbligatoria    per    i    versamenti    a     favore    delle\n"
-        "Pubbliche      Amministrazioni.      Le     informazioni      richieste    vanno\n"
-        "riportate   in    modo   identico    in     ciascuna    delle    parti   di   cui   si\n"
-        "compone il bollettino.");
+    const QString notice = QString::fromUtf8(kA4FormNotice);
     l.formTexts = {
         {"q2", 9.8, 1.6, QStringLiteral("CONTI CORRENTI POSTALI - Ricevuta di versamento -"), arial, 8, false},
         {"q3", 110.3, 1.3, QStringLiteral("Banco"), arial, 8, false},

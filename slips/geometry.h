@@ -8,6 +8,16 @@
 // elements.
 namespace slips::geometry {
 
+// The notice of the A4 form under "AVVERTENZE", its words spaced as the form spaces them.
+inline constexpr char kA4FormNotice[] =
+    "Il   Bollettino     deve    essere     compilato    in   ogni    sua    parte    (con\n"
+    "inchiostro   nero  o  blu)    e   non   deve   recare  abrasioni,  correzioni   o\n"
+    "cancellature.\n"
+    "La     causale    è   obbligatoria    per    i    versamenti    a     favore    delle\n"
+    "Pubbliche      Amministrazioni.      Le     informazioni      richieste    vanno\n"
+    "riportate   in    modo   identico    in     ciascuna    delle    parti   di   cui   si\n"
+    "compone il bollettino.";
+
 // Free-text label of a slip.
 struct TextSpec
 {

@@ -147,15 +147,6 @@ double sectionRight(const QList<geometry::TextSpec> &texts, double left, double 
 
 } // namespace
 
-Margins defaultMargins(const QString &layout)
-{
-    if (layout == QLatin1String("boll3"))
-        return {107, 2};
-    if (layout == QLatin1String("bollA4"))
-        return {5, 5};
-    return {108, 4};
-}
-
 // Element indexes of the band, resolved once: composing a slip then touches each label directly.
 struct SlipReport::Bindings
 {
@@ -216,7 +207,7 @@ bool SlipReport::lastOrder(int row) const
 {
     if (m_rowCount >= 0)
         return row + 1 == m_rowCount;
-    return isLastOrder(*m_rows, row, m_inputs.lbl_num_mand);
+    return isLastOrder(*m_rows, row, m_inputs.lastOrderNumber);
 }
 
 void SlipReport::build()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/report.h"
+#include "slips/printlimits.h"
 #include "slips/slipmodel.h"
 
 #include <QList>
@@ -17,15 +18,6 @@ class Dataset;
 // two slips (bollA4), built on the report engine and composed by the slip field model.
 namespace slips {
 
-struct Margins
-{
-    double top;
-    double left;
-};
-
-// The margins a layout proposes when none are stored: 108/4, 107/2, 5/5 mm.
-Margins defaultMargins(const QString &layout);
-
 // What the print settings decide about a report.
 struct PrintSettings
 {
@@ -34,8 +26,8 @@ struct PrintSettings
     int reasonWidth = 440;                     // pixels at 96 dpi (440 is the standard)
     bool comma = false;                        // "," between euros and cents in the boxes
     bool plainPaper = true;                    // A4: plain sheet with the form drawn
-    double topMm = 108;
-    double leftMm = 4;
+    double topMm = kBoll2Margins.top;
+    double leftMm = kBoll2Margins.left;
     int copies = 1;
     bool positionPanelVisible = false; // A4: the single-slip position is offered
     bool lowerHalf = false;            // A4: the single slip in the lower half (+102 mm)

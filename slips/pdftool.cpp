@@ -377,15 +377,15 @@ bool CsvReader::next(GenericFields *slip, QString *error)
         };
         *slip = GenericFields{field(0), field(1), field(2), field(3),
                               field(4), field(5), field(6), field(7)};
-        if (!amountFollowsTheFieldRule(slip->edt_importo)) {
+        if (!amountFollowsTheFieldRule(slip->amount)) {
             *error = QStringLiteral("line %1: the amount \"%2\" must have a comma and two decimals "
                                     "(for example 12,50)")
                          .arg(n)
-                         .arg(slip->edt_importo);
+                         .arg(slip->amount);
             return false;
         }
-        if (!amountFitsTheBoxes(slip->edt_importo)) {
-            *error = QStringLiteral("line %1: %2").arg(n).arg(tooLargeMessage(slip->edt_importo));
+        if (!amountFitsTheBoxes(slip->amount)) {
+            *error = QStringLiteral("line %1: %2").arg(n).arg(tooLargeMessage(slip->amount));
             return false;
         }
         return true;
@@ -541,13 +541,13 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!list->marked)
             err << "corvallo-pdf: Il contenuto del file selezionato potrebbe essere non conforme "
                    "alle caratteristiche necessarie...verificare!\n";
-        if (!amountFollowsTheFieldRule(list->fields.edt_importo)) {
-            err << "corvallo-pdf: " << input << ": line 3: the amount \"" << list->fields.edt_importo
+        if (!amountFollowsTheFieldRule(list->fields.amount)) {
+            err << "corvallo-pdf: " << input << ": line 3: the amount \"" << list->fields.amount
                 << "\" must have a comma and two decimals (for example 12,50)\n";
             return 2;
         }
-        if (!amountFitsTheBoxes(list->fields.edt_importo)) {
-            err << "corvallo-pdf: " << input << ": line 3: " << tooLargeMessage(list->fields.edt_importo)
+        if (!amountFitsTheBoxes(list->fields.amount)) {
+            err << "corvallo-pdf: " << input << ": line 3: " << tooLargeMessage(list->fields.amount)
                 << "\n";
             return 2;
         }

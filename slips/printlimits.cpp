@@ -10,6 +10,15 @@
 
 namespace slips {
 
+Margins defaultMargins(const QString &layout)
+{
+    if (layout == QLatin1String("boll3"))
+        return kBoll3Margins;
+    if (layout == QLatin1String("bollA4"))
+        return kA4Margins;
+    return kBoll2Margins;
+}
+
 QSizeF paperMm(const QString &layout)
 {
     if (layout == QLatin1String("bollA4"))

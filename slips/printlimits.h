@@ -16,6 +16,18 @@ QSizeF paperMm(const QString &layout);
 // How much lower the A4 sheet's single slip is printed in the lower half.
 inline constexpr double kA4LowerHalfMm = 102.0;
 
+// The margins a layout proposes when none are stored, in millimetres from the top and the left
+// edge of the paper; an unknown layout has those of boll2.
+struct Margins
+{
+    double top;
+    double left;
+};
+inline constexpr Margins kBoll2Margins{108, 4};
+inline constexpr Margins kBoll3Margins{107, 2};
+inline constexpr Margins kA4Margins{5, 5};
+Margins defaultMargins(const QString &layout);
+
 enum class MarginSide { Top, Left };
 
 // The margins a layout accepts, in millimetres, both ends included: from 0 to the most, in

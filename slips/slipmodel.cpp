@@ -128,14 +128,14 @@ bool composeReason(const SlipInputs &in, const data::Dataset &order, QString *re
     const bool notes = hasText(order, QStringLiteral("NotePagamento"));
     const QString noteText = order.asString(QStringLiteral("NotePagamento")); // untrimmed
 
-    if (in.reason == ReasonOption::rdb_notepag) {
+    if (in.reason == ReasonOption::PaymentNotes) {
         *reason = notes ? noteText + QLatin1Char(' ') + mand : mand;
         return true;
     }
     QString description;
     if (!readRequired(order, QStringLiteral("DescrizionePagamento"), &description, error))
         return false;
-    if (in.reason == ReasonOption::rdb_mand_note && notes)
+    if (in.reason == ReasonOption::DescriptionAndNotes && notes)
         *reason = description + QStringLiteral(" - ") + noteText + QLatin1Char(' ') + mand;
     else
         *reason = description + QLatin1Char(' ') + mand;
@@ -149,7 +149,7 @@ bool composeInstitution(const SlipInputs &in, SlipFields *f, QString *error)
     QString denom;
     if (!readRequired(ente.Denom, QStringLiteral("Denom"), &denom, error))
         return false;
-    if (in.rdb_cms) {
+    if (in.fiscalCodeFirst) {
         QString cf;
         if (!readRequired(ente.CF, QStringLiteral("CF"), &cf, error))
             return false;
@@ -220,30 +220,30 @@ SlipResult composeGenericSlip(const SlipInputs &in, const data::Dataset &source,
     SlipResult result;
     SlipFields &f = result.fields;
     const GenericFields &g = in.generic;
-    f.account = g.edt_cc;
+    f.account = g.account;
 
-    const ImportoDigitato amount = testo_centesimi_digitato(g.edt_importo);
+    const ImportoDigitato amount = testo_centesimi_digitato(g.amount);
     if (!amount.ok()) {
         result.error = amount.errore;
         return result;
     }
     // A minus sign can come only from a list file: no slip is paid with it.
     if (amount.centesimi && amount.centesimi->startsWith(QLatin1Char('-'))) {
-        result.error = importo_negativo(g.edt_importo.trimmed());
+        result.error = importo_negativo(g.amount.trimmed());
         return result;
     }
     if (amount.centesimi) {
         f.cents = *amount.centesimi;
         f.words = importo_in_lettere(f.cents);
     }
-    f.payee = g.edt_dest;
-    f.reason = g.edt_causale;
+    f.payee = g.payee;
+    f.reason = g.reason;
 
     if (!in.pupils) {
-        f.payer = g.edt_mitt;
-        f.street = g.edt_via;
-        f.postcode = g.edt_cap;
-        f.town = g.edt_citta;
+        f.payer = g.payer;
+        f.street = g.street;
+        f.postcode = g.postcode;
+        f.town = g.town;
         return result;
     }
     const std::optional<data::Dataset> pupil = rowAt(source, rowIndex);
@@ -374,7 +374,7 @@ QString contoMandato(const data::Dataset &order, bool marked, AccountSource sour
 {
     if (marked)
         return {};
-    if (source == AccountSource::rdb_ccb) {
+    if (source == AccountSource::AccountField) {
         const QString account = trimBlanks(order.asString(QStringLiteral("ContoCorrente")));
         return order.isNull(QStringLiteral("ContoCorrente")) ? QString() : account;
     }
@@ -392,10 +392,10 @@ SlipResult composeSlip(const SlipInputs &inputs, const data::Dataset &rowSource,
 
 // --- page breaks ---------------------------------------------------------------------------
 
-bool isLastOrder(const data::Dataset &rowSource, int rowIndex, const QString &lbl_num_mand)
+bool isLastOrder(const data::Dataset &rowSource, int rowIndex, const QString &lastOrderNumber)
 {
     const std::optional<data::Dataset> row = rowAt(rowSource, rowIndex);
-    const std::optional<qint64> last = wholeNumber(lbl_num_mand);
+    const std::optional<qint64> last = wholeNumber(lastOrderNumber);
     if (!row || !last || row->isNull(QStringLiteral("NumeroMandato")))
         return false;
     return row->asInteger(QStringLiteral("NumeroMandato")) == *last;
@@ -404,15 +404,15 @@ bool isLastOrder(const data::Dataset &rowSource, int rowIndex, const QString &lb
 bool newPageAfterSlip(const SlipInputs &inputs, const data::Dataset &rowSource, int rowIndex)
 {
     if (inputs.printKind == PrintKind::Order)
-        return !isLastOrder(rowSource, rowIndex, inputs.lbl_num_mand);
+        return !isLastOrder(rowSource, rowIndex, inputs.lastOrderNumber);
     if (!inputs.pupils)
         return false;
     const std::optional<data::Dataset> pupil = rowAt(rowSource, rowIndex);
     if (!pupil)
         return false;
     // The last pupil is recognised by its name or by its id.
-    return pupil->asString(QStringLiteral("Nominativo")) != inputs.lbl_ult_nome &&
-           pupil->asString(QStringLiteral("ID")) != inputs.lbl_ult_matricola;
+    return pupil->asString(QStringLiteral("Nominativo")) != inputs.lastPupilName &&
+           pupil->asString(QStringLiteral("ID")) != inputs.lastPupilId;
 }
 
 void A4SheetState::startRun(int orderRows, bool plainPaper)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dataset.h"
+#include "slips/accountsource.h"
 
 #include <QHash>
 #include <QSet>
@@ -95,27 +96,22 @@ private:
     int m_statements = 0;
 };
 
-// Which print is running: lbl_quale_sta not "A" (payment orders) or "A" (generic, pupil and
-// cumulated slips).
+// Which print is running: a print request's kind not "A" (payment orders) or "A" (generic,
+// pupil and cumulated slips).
 enum class PrintKind { Order, A };
 
 // The reason option of the print settings; exactly one is selected.
 enum class ReasonOption {
-    rdb_mand,      // "Descrizione mandato"
-    rdb_notepag,   // "Note di pagamento"
-    rdb_mand_note, // "Descrizione mandato + note di pagamento"
+    OrderDescription,    // "Descrizione mandato"
+    PaymentNotes,        // "Note di pagamento"
+    DescriptionAndNotes, // "Descrizione mandato + note di pagamento"
 };
 
-// Where the account number of an order comes from (main window).
-enum class AccountSource {
-    rdb_ccb,  // "C/C": the account field ContoCorrente
-    rdb_note, // "NOTE": the digits found in NotePagamento
-};
-
-// The eight generic fields of the main window, typed or filled by a cumulation.
+// The eight generic fields of the main window, typed or filled by a cumulation, in the order of
+// the page and of the list file.
 struct GenericFields
 {
-    QString edt_cc, edt_importo, edt_dest, edt_causale, edt_mitt, edt_via, edt_cap, edt_citta;
+    QString account, amount, payee, reason, payer, street, postcode, town;
 };
 
 // The institution record (table ente). A null column stays detectable: a slip that reads one of
@@ -133,18 +129,18 @@ struct SlipInputs
     PrintKind printKind = PrintKind::Order;
     // "A" with dm.q_alu open and holding at least one row: the rows are pupils.
     bool pupils = false;
-    bool rdb_cms = false; // fiscal code in front of the institution's name
-    ReasonOption reason = ReasonOption::rdb_mand;
-    AccountSource accountSource = AccountSource::rdb_ccb;
+    bool fiscalCodeFirst = false; // fiscal code in front of the institution's name
+    ReasonOption reason = ReasonOption::OrderDescription;
+    AccountSource accountSource = AccountSource::AccountField;
     // Rows of the orders grid dbg_op marked as faulty, by row index of the orders dataset.
     QSet<int> markedRows;
     GenericFields generic;
     QString interfaccia_attiva; // "Argo", or the SISSI/AXIOS interface
     EnteRecord ente;
     TownLookup *towns = nullptr; // needed by order slips of SISSI/AXIOS
-    QString lbl_num_mand;        // number of the last loaded order
-    QString lbl_ult_nome;        // name of the last selected pupil
-    QString lbl_ult_matricola;   // id of the last selected pupil
+    QString lastOrderNumber;     // number of the last loaded order
+    QString lastPupilName;       // name of the last selected pupil
+    QString lastPupilId;         // id of the last selected pupil
 };
 
 // Composes the slip of row rowIndex of rowSource (the orders dataset for order slips, the pupils
@@ -159,9 +155,9 @@ QString scansione_cifre(const QString &notes);
 // otherwise the trimmed account field or the digits of the notes.
 QString contoMandato(const data::Dataset &order, bool marked, AccountSource source);
 
-// Whether a row's NumeroMandato is the last loaded order (lbl_num_mand). A lbl_num_mand that is
+// Whether a row's NumeroMandato is the last loaded order (lastOrderNumber). A lastOrderNumber that is
 // not a whole number matches no order.
-bool isLastOrder(const data::Dataset &rowSource, int rowIndex, const QString &lbl_num_mand);
+bool isLastOrder(const data::Dataset &rowSource, int rowIndex, const QString &lastOrderNumber);
 
 // After a slip of the two- or three-section report: whether a new page follows.
 bool newPageAfterSlip(const SlipInputs &inputs, const data::Dataset &rowSource, int rowIndex);
@@ -175,7 +171,7 @@ public:
     // driving rows they are); plainPaper: rdb_provasi.
     void startRun(int orderRows, bool plainPaper);
     // Before each band. positionPanelVisible: pnl_posiz of the print settings is shown;
-    // lastOrder: the current order row's NumeroMandato equals lbl_num_mand.
+    // lastOrder: the current order row's NumeroMandato equals lastOrderNumber.
     void beforeBand(int orderRows, bool positionPanelVisible, bool plainPaper, bool lastOrder);
     // After each band: true when a new page must be started.
     bool afterBand(PrintKind kind, bool lastOrder);

@@ -1,10 +1,10 @@
 // Run by run-on-data-root.sh from a folder deep below a data root that is a mount point: the
 // program finds its data at the root of its own file system, and the embedded database engine
 // opens for whichever user runs it.
-#include "core/Favvio.h"
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
 #include "core/dataroot.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
 #include "tests/support/scriptedprompter.h"
 
 #include <QLineEdit>

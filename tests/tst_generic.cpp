@@ -1,11 +1,11 @@
 // Generic slips: the rules of the typed slip and of its list files, then the generic page of the
 // main window in-process, with its dialogs answered and the list files read back byte for byte.
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
-#include "core/TEditTyped.h"
 #include "core/dataroot.h"
 #include "generic/listfile.h"
 #include "generic/pupilrules.h"
+#include "gui/Fmenu.h"
+#include "gui/TEditTyped.h"
 #include "tests/support/captions.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
@@ -390,7 +390,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), frm_menu->edt_dest);
         QCOMPARE(m_prompter->texts(), kept ? QStringList() : QStringList{kTwoDecimals});
         if (!kept)
-            QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Information);
+            QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Information);
         QCOMPARE(amount->text(), kept ? typed : QString());
     }
 
@@ -439,7 +439,7 @@ private slots:
         QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(),
                  QStringList{QStringLiteral("Nessun campo digitato... Salvataggio non consentito!")});
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Warning);
         QCOMPARE(m_prompter->saveProposed, QStringList()); // no dialog
         QVERIFY(!QFileInfo::exists(path));
     }
@@ -481,7 +481,7 @@ private slots:
         m_prompter->queueFileName(path);
         QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Dati memorizzati correttamente!")});
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Information);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Information);
         QCOMPARE(readAll(path), bytes);
         QCOMPARE(frm_menu->memo_alunni, QStringList{"ID"} + texts);
 
@@ -543,7 +543,7 @@ private slots:
         QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(), warned ? QStringList{kNotAListFile} : QStringList());
         if (warned)
-            QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
+            QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Warning);
         QCOMPARE(fieldTexts(), texts);
         QCOMPARE(frm_menu->listFileName, path);
     }
@@ -581,7 +581,7 @@ private slots:
         m_prompter->queueFileName(path);
         QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
         QCOMPARE(m_prompter->boxes().size(), 1);
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Error);
         const QString text = m_prompter->texts().at(0);
         QVERIFY2(text.contains(path) && text.contains(where) && text.contains(what), qPrintable(text));
         QCOMPARE(fieldTexts(), filled);
@@ -610,7 +610,7 @@ private slots:
         m_prompter->queueFileName(missing);
         QTest::mouseClick(frm_menu->BitBtn3, Qt::LeftButton);
         QCOMPARE(m_prompter->boxes().size(), 1);
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Error);
         QVERIFY2(m_prompter->texts().at(0).startsWith(missing + QStringLiteral(": ")),
                  qPrintable(m_prompter->texts().at(0)));
         QCOMPARE(fieldTexts(), filled);
@@ -622,7 +622,7 @@ private slots:
         m_prompter->queueFileName(unwritable);
         QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
         QCOMPARE(m_prompter->boxes().size(), 1);
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Error);
         QVERIFY2(m_prompter->texts().at(0).startsWith(unwritable + QStringLiteral(": ")),
                  qPrintable(m_prompter->texts().at(0)));
         QVERIFY(!QFileInfo::exists(unwritable));
@@ -664,7 +664,7 @@ private slots:
         m_prompter->queueFileName(path);
         QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
         QCOMPARE(m_prompter->boxes().size(), 1);
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Error);
         const QString message = m_prompter->texts().at(0);
         const QString named = QStringLiteral("il campo \"%1\" contiene il carattere \"%2\"")
                                   .arg(caption, character);
@@ -747,10 +747,10 @@ private slots:
         QVERIFY(writeAll(existing, before));
         frm_menu->edt_citta->setText(QStringLiteral("Roma"));
         m_prompter->queueFileName(folder() + QStringLiteral("/gita"));
-        m_prompter->queueAnswer(replace ? core::Prompter::Answer::Yes : core::Prompter::Answer::No);
+        m_prompter->queueAnswer(replace ? gui::Prompter::Answer::Yes : gui::Prompter::Answer::No);
         QTest::mouseClick(frm_menu->BitBtn1, Qt::LeftButton);
         QVERIFY(m_prompter->allAnswersUsed());
-        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Confirmation);
+        QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Confirmation);
         QCOMPARE(m_prompter->texts().first(),
                  QStringLiteral("Il file %1 esiste già. Sostituirlo?").arg(QDir::toNativeSeparators(existing)));
         QCOMPARE(readAll(existing) != before, replace);

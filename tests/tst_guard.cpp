@@ -1,5 +1,5 @@
 // The single-instance guard, with the real executable in separate processes.
-#include "core/CheckPrevious.h"
+#include "gui/CheckPrevious.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -37,7 +37,7 @@ SlipInputs orderInputs(MemoryTownLookup *towns, const QString &lastOrder)
     in.ente.CF = QStringLiteral("97000000000");
     towns->add(QStringLiteral("H501"), QStringLiteral("ROMA"));
     in.towns = towns;
-    in.lbl_num_mand = lastOrder;
+    in.lastOrderNumber = lastOrder;
     return in;
 }
 
@@ -405,8 +405,8 @@ private slots:
         in.pupils = true;
         in.generic = {QStringLiteral("12345678"), QStringLiteral("25,50"), QStringLiteral("COMUNE"),
                       QStringLiteral("GITA"), QString(), QString(), QString(), QString()};
-        in.lbl_ult_nome = QStringLiteral("ROSSI ANNA");
-        in.lbl_ult_matricola = QStringLiteral("40");
+        in.lastPupilName = QStringLiteral("ROSSI ANNA");
+        in.lastPupilId = QStringLiteral("40");
         PrintSettings settings;
         settings.layout = QStringLiteral("bollA4");
         settings.topMm = 5;

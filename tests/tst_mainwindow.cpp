@@ -3,15 +3,15 @@
 // to SISSI/AXIOS and ARGO, the lists and the orders with their checks and totals, the base
 // settings with their date checks, the page-change rules, and what reaches the data sources,
 // character for character.
-#include "core/Favvio.h"
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
-#include "core/TEditTyped.h"
-#include "core/widgets.h"
 #include "core/dataroot.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
 #include "data/datasetmodel.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
+#include "gui/TEditTyped.h"
+#include "gui/widgets.h"
 #include "orders/accounting.h"
 #include "orders/ordersmodel.h"
 #include "tests/support/contrast.h"
@@ -380,7 +380,7 @@ private slots:
         // Orders 13 to 19 are postal (20 is a bank transfer); 15, 16 and 17 have no account.
         QCOMPARE(m_install.orderNumbers(), QStringList({"13", "14", "15", "16", "17", "18", "19"}));
         QCOMPARE(m_prompter->texts(), QStringList{faultyMessage(QStringLiteral("15 - 16 - 17"))});
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Information);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Information);
         QCOMPARE(m_install.markedOrders(), QStringList({"15", "16", "17"}));
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
         QCOMPARE(frm_menu->pgc_tiposta->tabText(frm_menu->pgc_tiposta->currentIndex()),
@@ -599,7 +599,7 @@ private slots:
             frm_menu->edt_meno->setText(typed);
             QVERIFY(m_install.clickList(2));
             QCOMPARE(m_prompter->texts(), QStringList{message});
-            QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
+            QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Warning);
             QVERIFY(!sent.sinceMark().contains(QStringLiteral("tb_cnt_ord_pag")));
             QCOMPARE(m_install.orderNumbers(), before);
             QCOMPARE(frm_menu->lbl_tot->text(), totalBefore);
@@ -656,7 +656,7 @@ private slots:
         QVERIFY(!dm->db_argo.isOpen());
         QVERIFY(!m_prompter->boxes().isEmpty());
         const ScriptedPrompter::Box box = m_prompter->boxes().at(0);
-        QCOMPARE(box.kind, core::Prompter::Kind::Warning);
+        QCOMPARE(box.kind, gui::Prompter::Kind::Warning);
         const QString prefix = QStringLiteral(
             "Verificare User Name e Password ARGO nella sezione SERVIZI... In caso di persistenza "
             "della segnalazione, comunicare al servizio assistenza la seguente causale: \r");
@@ -674,7 +674,7 @@ private slots:
         QVERIFY(!dm->db_sissi.isOpen());
         QVERIFY(m_prompter->texts().size() >= 1);
         const ScriptedPrompter::Box box = m_prompter->boxes().at(0);
-        QCOMPARE(box.kind, core::Prompter::Kind::Warning);
+        QCOMPARE(box.kind, gui::Prompter::Kind::Warning);
         const QString prefix = QStringLiteral(
             "Verificare User Name e Password nella sezione SERVIZI... In caso di persistenza "
             "della segnalazione, comunicare al servizio assistenza la seguente causale: \r");
@@ -710,7 +710,7 @@ private slots:
         Install install;
         install.interfaccia = interfaccia;
         START(install);
-        core::setComboText(frm_menu->cmb_conto, mode);
+        gui::setComboText(frm_menu->cmb_conto, mode);
         QCOMPARE(frm_menu->cmb_conto->currentText(), mode);
         QVERIFY(frm_menu->bbt_filtriClick());
         m_prompter->clear();
@@ -727,7 +727,7 @@ private slots:
                                               "non sono stati richiesti. Scegliere di nuovo la "
                                               "modalità C/C Postale nelle Impostazioni base e "
                                               "salvare.")});
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Warning);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Warning);
         QVERIFY2(!sent.sinceMark().contains(QStringLiteral("NumeroMandato")),
                  qPrintable(sent.sinceMark()));
         QVERIFY2(!sent.sinceMark().contains(QStringLiteral("delete"), Qt::CaseInsensitive),
@@ -745,7 +745,7 @@ private slots:
         QCOMPARE(m_prompter->texts(),
                  QStringList{QStringLiteral("Connessione a SISSI/AXIOS non attiva: scegliere di "
                                             "nuovo l'interfaccia nelle Impostazioni base.")});
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Error);
     }
 
     // After a restart of the accounting server the lists and the orders load as before, with
@@ -921,7 +921,7 @@ private slots:
         frm_menu->close(); // answered No
         QVERIFY(frm_menu->isVisible());
         QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Uscire dal programma?")});
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Confirmation);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Confirmation);
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_dist);
         QVERIFY(frm_menu->isPageTabVisible(frm_menu->p_eledist));
         QCOMPARE(m_install.orderNumbers().size(), 5);
@@ -1081,7 +1081,7 @@ private slots:
         QVERIFY(!frm_menu->mke_adata->hasFocus());
         QCOMPARE(m_prompter->texts(), error.isEmpty() ? QStringList() : QStringList{error});
         if (!error.isEmpty())
-            QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Error);
+            QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Error);
     }
 
     void wholeYearAndArrowKeys()
@@ -1179,7 +1179,7 @@ private slots:
 
         // The switch turns the deduction off, after its question.
         m_prompter->clear();
-        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         QTest::mouseClick(frm_menu->sbt_meno, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(), QStringList({QStringLiteral("Confermi operazione?"),
                                                    QStringLiteral("Operazione eseguita correttamente.")}));
@@ -1935,7 +1935,7 @@ private slots:
         frm_menu->bbt_escludi->click();
         QCOMPARE(m_prompter->texts(),
                  QStringList{QStringLiteral("ERRORE, tutti i mandati risultano esclusi!")});
-        QCOMPARE(m_prompter->boxes().last().kind, core::Prompter::Kind::Warning);
+        QCOMPARE(m_prompter->boxes().last().kind, gui::Prompter::Kind::Warning);
         QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Disattiva esclusione"));
         QVERIFY(frm_menu->bbt_escludi->isVisible());
         QVERIFY(frm_menu->lbl_escludi->isHidden());
@@ -2098,11 +2098,11 @@ private slots:
         frm_menu->bbt_cumula->click();
         QCOMPARE(m_prompter->boxes().size(), 1);
         if (message.isEmpty()) {
-            QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Error);
+            QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Error);
         }
         else {
             QCOMPARE(m_prompter->texts(), QStringList{message});
-            QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Warning);
+            QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Warning);
         }
         QVERIFY(printButtonsDisabled());
         QVERIFY(frm_menu->rdb_cumsi->isChecked());
@@ -2163,7 +2163,7 @@ private slots:
                  QStringList{QStringLiteral("Cumulo effettuato correttamente!\rTOTALE CUMULO  === "
                                             "155,95 ===\r\rCLICCARE SU OK E POI STAMPARE IL "
                                             "BOLLETTINO!")});
-        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Information);
+        QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Information);
         const QString reason = QStringLiteral("Contributo mensa (Mandati:21 - 22 - 23)");
         QCOMPARE(frm_menu->edt_caus_cum->currentText(), reason);
         const QString creditor = dm->q_op.valueAt(orderRow("23"), dm->q_op.fieldIndex(QStringLiteral("Creditore"))).toString();
@@ -2285,11 +2285,11 @@ private slots:
     {
         REQUIRE_SERVICE(pgLog, "CORVALLO_TEST_PG_LOG");
         START({});
-        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         frm_menu->sbt_meno->click();
         QCOMPARE(frm_menu->sbt_meno->text(), QStringLiteral("Disattiva possibilità di sottrarre Euro"));
         frm_menu->edt_meno->setText(QStringLiteral("1,50"));
-        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         frm_menu->sbt_meno->click();
         QCOMPARE(frm_menu->sbt_meno->text(), QStringLiteral("Attiva possibilità di sottrarre Euro"));
         QCOMPARE(frm_menu->edt_meno->text(), QString());
@@ -2323,7 +2323,7 @@ private slots:
         const QString caption = frm_menu->sbt_meno->text();
         QCOMPARE(caption, QStringLiteral("Attiva possibilità di sottrarre Euro"));
         m_prompter->clear();
-        m_prompter->queueAnswer(core::Prompter::Answer::No);
+        m_prompter->queueAnswer(gui::Prompter::Answer::No);
         frm_menu->sbt_meno->click();
         QCOMPARE(m_prompter->texts(), messages);
         QCOMPARE(QFile::exists(file), preferencesStored);
@@ -2433,7 +2433,7 @@ private slots:
         m_prompter->clear();
         frm_menu->btn_filtra_aluClick();
         QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("Nessun Alunno selezionato!!")});
-        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Information);
+        QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Information);
         QCOMPARE(frm_menu->nessun_alunno, QStringLiteral("S"));
         QCOMPARE(dm->q_alu.recordCount(), all);
     }
@@ -2526,7 +2526,7 @@ private slots:
                  qPrintable(text));
         QVERIFY(text.size() > 200);
         QVERIFY(!text.contains(qEnvironmentVariable("CORVALLO_TEST_ARGO_PASSWORD")));
-        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Warning);
+        QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Warning);
         QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
         QVERIFY(!dm->db_argo_alu.isOpen());
     }

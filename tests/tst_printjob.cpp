@@ -1,18 +1,18 @@
 // The print road in-process: the main window on a prepared installation, the print-settings
 // window opened for each layout, the print job in its three modes with the printer replaced by
 // a PDF file, and the PDF read back; options and margins stored and proposed again.
-#include "core/Favvio.h"
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
-#include "core/TEditTyped.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
-#include "core/progresswindow.h"
 #include "core/startup.h"
-#include "core/tickgrid.h"
+#include "core/tickmodel.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
+#include "gui/Fstampe.h"
+#include "gui/Fstampe2.h"
+#include "gui/TEditTyped.h"
+#include "gui/progresswindow.h"
 #include "orders/ordersmodel.h"
-#include "printing/Fstampe.h"
-#include "printing/Fstampe2.h"
 #include "printing/printjob.h"
 #include "tests/support/captions.h"
 #include "tests/support/contrast.h"
@@ -191,7 +191,7 @@ private:
         m_prompter->clear();
         frm_menu->bbt_cumula->click();
         QCOMPARE(m_prompter->boxes().size(), 1);
-        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Information);
+        QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Information);
         QVERIFY(frm_menu->bbt_2->isEnabled());
         m_prompter->clear();
     }
@@ -211,7 +211,7 @@ private:
     {
         int shown = 0;
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<core::ProgressWindow *>(w) && w->isVisible())
+            if (qobject_cast<gui::ProgressWindow *>(w) && w->isVisible())
                 ++shown;
         }
         return shown;
@@ -241,7 +241,7 @@ private slots:
         m_prompter = std::make_unique<ScriptedPrompter>();
         // Some of the stand-in's payees do not fit the one line of the three-section strip: the
         // question asked then is answered "Si" unless a test is about it.
-        m_prompter->answerByRule(kCutTexts, core::Prompter::Answer::Yes);
+        m_prompter->answerByRule(kCutTexts, gui::Prompter::Answer::Yes);
         m_program = std::make_unique<ProgramObjects>();
     }
 
@@ -280,13 +280,13 @@ private slots:
         // (75 and 68 characters) do not fit the one line of the three-section strip even in its
         // smallest size: the user is told, order by order, and prints all the same.
         const bool asked = button == QLatin1String("bbt_3");
-        m_prompter->answerByRule(QString(), core::Prompter::Answer::No);
+        m_prompter->answerByRule(QString(), gui::Prompter::Answer::No);
         if (asked)
-            m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+            m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         openAndPrint(frm_menu->findChild<QPushButton *>(button));
         if (asked) {
             QCOMPARE(m_prompter->texts().size(), 1);
-            QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Confirmation);
+            QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Confirmation);
             const QString question = m_prompter->texts().first();
             QCOMPARE(question, QStringLiteral("Alcuni testi non entrano nel bollettino e verrebbero "
                                               "stampati tagliati:\rMandato 21: intestatario tagliato"
@@ -308,10 +308,10 @@ private slots:
             all += page.texts().join(QString());
         QVERIFY2(all.contains(QStringLiteral("33445566")), qPrintable(all.left(600)));
         // The request was an order print, and the window closed after it.
-        QCOMPARE(printRequest().lbl_chiama, button == QLatin1String("bbt_2")   ? QStringLiteral("boll2")
+        QCOMPARE(printRequest().layout, button == QLatin1String("bbt_2")   ? QStringLiteral("boll2")
                                             : button == QLatin1String("bbt_3") ? QStringLiteral("boll3")
                                                                                : QStringLiteral("bollA4"));
-        QCOMPARE(printRequest().lbl_quale_sta, QString());
+        QCOMPARE(printRequest().kind, QString());
         QCOMPARE(m_prompter->texts(), QStringList());
     }
 
@@ -606,7 +606,7 @@ private slots:
         for (const PdfPage &page : printed)
             found += count(page, QStringLiteral("Benevento"));
         QVERIFY2(found >= slips * perSlip, qPrintable(QString::number(found)));
-        QCOMPARE(printRequest().lbl_quale_sta, QStringLiteral("A"));
+        QCOMPARE(printRequest().kind, QStringLiteral("A"));
         // Nothing was asked of the accounting product for the driving rows, and the orders
         // shown stay as they were.
         QCOMPARE(m_install.orderNumbers(), ordersBefore);
@@ -765,7 +765,7 @@ private slots:
         // pages, and neither the options nor the margins are stored.
         QVERIFY(stillOpen);
         QCOMPARE(m_prompter->boxes().size(), 1);
-        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Error);
+        QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Error);
         QVERIFY2(m_prompter->texts().first().contains(QStringLiteral("\"Denom\"")),
                  qPrintable(m_prompter->texts().first()));
         QCOMPARE(m_prompter->printDialogs(), 0);
@@ -796,7 +796,7 @@ private slots:
                  QStringList{QStringLiteral(
                      "Mandato n. 23: L'importo da stampare è negativo (-1,05): un bollettino non "
                      "può portarlo. Ridurre la trattenuta o escludere il mandato dalla stampa.")});
-        QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Error);
+        QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Error);
         QVERIFY(!QFile::exists(pdfPath()));
         QVERIFY(!QFile::exists(m_install.paths().marginsFile()));
     }
@@ -822,7 +822,7 @@ private slots:
         });
         QVERIFY(previewed);
         QVERIFY(!QFile::exists(pdfPath()));
-        QCOMPARE(printRequest().lbl_stampato, QString());
+        QCOMPARE(printRequest().printed, QString());
         QCOMPARE(core::lineAt(core::readLines(m_install.paths().marginsFile()), 0),
                  QStringLiteral("L108"));
     }
@@ -965,7 +965,7 @@ private slots:
         START(install);
         QVERIFY(m_install.clickList(3));
         m_prompter->queuePrintDialog(dialogAccepted);
-        m_prompter->queueAnswer(start ? core::Prompter::Answer::Yes : core::Prompter::Answer::No);
+        m_prompter->queueAnswer(start ? gui::Prompter::Answer::Yes : gui::Prompter::Answer::No);
         openAndPrint(frm_menu->bbt_3);
         QCOMPARE(m_prompter->printDialogs(), 1);
         QCOMPARE(m_prompter->lastDialogPages(), 5);
@@ -1120,7 +1120,7 @@ private slots:
         bool stillOpen = false;
         QString stampato;
         openAndPrint(frm_menu->bbt_2, [&] {
-            printRequest().lbl_stampato = QStringLiteral("X");
+            printRequest().printed = QStringLiteral("X");
             // Options that a print would store.
             frm_stampe->rdb_virgsi->setChecked(true);
             frm_stampe->cmb_font->setCurrentIndex(frm_stampe->cmb_font->findText(QStringLiteral("8")));
@@ -1132,8 +1132,8 @@ private slots:
                 frm_stampe->sbt_prova->click();
             }
             stillOpen = frm_stampe->isVisible();
-            stampato = printRequest().lbl_stampato;
-            printRequest().lbl_stampato.clear();
+            stampato = printRequest().printed;
+            printRequest().printed.clear();
         }, false);
         QVERIFY(stillOpen);
         QCOMPARE(stampato, QStringLiteral("X"));
@@ -1351,7 +1351,7 @@ private slots:
         int checked = 0;
         QString printedTo;
         openAndPrint(frm_menu->bbt_2, [&] {
-            core::setPrompter(nullptr); // the real dialogs
+            gui::setPrompter(nullptr); // the real dialogs
             for (int round = 0; round < 2; ++round) {
                 QTimer::singleShot(0, [&, round] {
                     auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
@@ -1371,11 +1371,11 @@ private slots:
                     dialog->accept();
                 });
                 QPrinter printer;
-                const bool accepted = core::prompter().printDialog(frm_stampe, &printer, 1, name);
+                const bool accepted = gui::prompter().printDialog(frm_stampe, &printer, 1, name);
                 if (round == 0)
                     printedTo = accepted ? printer.outputFileName() : QString();
             }
-            core::setPrompter(m_prompter.get());
+            gui::setPrompter(m_prompter.get());
         }, false);
         QCOMPARE(printedTo, QDir(folder).filePath(QStringLiteral("mio.pdf")));
         QCOMPARE(proposed, QStringList({QDir::home().filePath(name), QDir(folder).filePath(name)}));
@@ -1468,8 +1468,8 @@ private slots:
         QVERIFY(frm_menu->rdb_cumno->isChecked());
         QVERIFY(!frm_menu->pnl_cumulo->isVisibleTo(frm_menu));
         QVERIFY(frm_menu->dbg_op->isVisibleTo(frm_menu));
-        QCOMPARE(printRequest().lbl_cumulo, QString());
-        QCOMPARE(printRequest().lbl_stampato, QString());
+        QCOMPARE(printRequest().closingCumulation, QString());
+        QCOMPARE(printRequest().printed, QString());
     }
 
     void cumulatedPrintKeepsThePageLayout_data()
@@ -1613,7 +1613,7 @@ private slots:
         Install install;
         install.preferences = preferences();
         START(install);
-        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         frm_menu->sbt_meno->click();
         QVERIFY(frm_menu->edt_meno->isVisibleTo(frm_menu));
         frm_menu->edt_meno->setText(QStringLiteral("1,50"));
@@ -1630,7 +1630,7 @@ private slots:
 
         // Switched off: read again without it.
         m_prompter->clear();
-        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         frm_menu->sbt_meno->click();
         QCOMPARE(frm_menu->sbt_meno->text(), QStringLiteral("Attiva possibilità di sottrarre Euro"));
         QCOMPARE(m_install.orderNumbers(), orders);
@@ -1646,7 +1646,7 @@ private slots:
         // On again and a value typed without leaving the field: the print reads the orders
         // again with it before anything is shown.
         m_prompter->clear();
-        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         frm_menu->sbt_meno->click();
         frm_menu->edt_meno->setText(QStringLiteral("2"));
         frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_dist);
@@ -1782,7 +1782,7 @@ private slots:
             QVERIFY(page.contains(QStringLiteral("ComunediBenevento")));
             QVERIFY(page.contains(QStringLiteral("Tassadiiscrizione")));
         }
-        QCOMPARE(printRequest().lbl_quale_sta, QStringLiteral("A"));
+        QCOMPARE(printRequest().kind, QStringLiteral("A"));
     }
 
     // A filter that cannot ask for the ticked pupils opens no print-settings window, whatever
@@ -1853,7 +1853,7 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(m_prompter->texts(), QStringList{message});
         else
-            QCOMPARE(m_prompter->boxes().first().kind, core::Prompter::Kind::Error);
+            QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Error);
         QCOMPARE(frm_menu->pupilModeOn(), modeStaysOn);
         QCOMPARE(!frm_menu->ckb_alu->isHidden(), modeStaysOn);
         QCOMPARE(dm->q_alu.isOpen(), modeStaysOn);
@@ -1925,7 +1925,7 @@ private slots:
         const bool marginsBefore = QFile::exists(marginsFile);
         if (mode == QLatin1String("S")) {
             m_prompter->queuePrintDialog(true);
-            m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+            m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         }
         if (how == QLatin1String("preview's print"))
             m_prompter->queuePrintDialog(true);
@@ -1939,7 +1939,7 @@ private slots:
             if (!stoppedAt.isEmpty() || !text.startsWith(stopAt))
                 return;
             stoppedAt = text;
-            auto *progress = qobject_cast<core::ProgressWindow *>(window);
+            auto *progress = qobject_cast<gui::ProgressWindow *>(window);
             QVERIFY(progress);
             windowShown = progress->isVisible();
             modal = progress->windowModality() == Qt::ApplicationModal;
@@ -1980,7 +1980,7 @@ private slots:
             frm_stampe->sbt_alunni->click();
             previewWatch.stop();
             stillOpen = frm_stampe->isVisible();
-            stampato = printRequest().lbl_stampato;
+            stampato = printRequest().printed;
             prefsAfterStop = readAll(prefsFile);
             marginsAfterStop = QFile::exists(marginsFile);
             pdfAfterStop = QFile::exists(pdfPath());
@@ -2105,7 +2105,7 @@ private slots:
         m_prompter->clear();
         // The first step shows the window; at the next one Esc is pressed on it.
         m_prompter->onProgress = [&](QWidget *window, const QString &text) {
-            auto *progress = qobject_cast<core::ProgressWindow *>(window);
+            auto *progress = qobject_cast<gui::ProgressWindow *>(window);
             if (shownText.isEmpty()) {
                 shownText = text;
                 ticksAtShow = ticks;
@@ -2248,7 +2248,7 @@ private slots:
                                                    "Internazionale del Sannio e dell'Irpinia ").repeated(3)
                                         .left(200));
         const QByteArray before = readAll(m_install.paths().preferencesFile());
-        m_prompter->answerByRule(QString(), core::Prompter::Answer::No);
+        m_prompter->answerByRule(QString(), gui::Prompter::Answer::No);
         bool stillOpen = false;
         openAndPrint(frm_menu->BitBtn5, [&] {
             frm_stampe->sbt_alunni->click();
@@ -2264,7 +2264,7 @@ private slots:
 
         // "Si" prints it.
         m_prompter->clear();
-        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         openAndPrint(frm_menu->BitBtn5);
         QCOMPARE(m_prompter->texts().size(), 1);
         QCOMPARE(printedPages().size(), 1);

@@ -1,12 +1,12 @@
 // What a screen reader is told: the interfaces and events of assistive technology, read
 // in-process as the platform bridge reads them (QAccessible), on the program's own windows over
 // the stand-ins.
-#include "core/Favvio.h"
-#include "core/Fmenu.h"
-#include "core/TEditTyped.h"
-#include "core/accessibility.h"
-#include "core/tickgrid.h"
-#include "core/widgets.h"
+#include "core/tickmodel.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
+#include "gui/TEditTyped.h"
+#include "gui/accessibility.h"
+#include "gui/widgets.h"
 #include "tests/support/installation.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
@@ -90,7 +90,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, password);
         QFETCH(QString, read);
-        core::installAccessibility();
+        gui::installAccessibility();
         QLineEdit field;
         field.setText(value);
         if (password)
@@ -132,7 +132,7 @@ private slots:
     {
         QFETCH(QString, caption);
         QFETCH(QString, spoken);
-        QCOMPARE(core::spokenCaption(caption), spoken);
+        QCOMPARE(gui::spokenCaption(caption), spoken);
     }
 
     // On screen the captions keep their dots; the labels and the fields they name are said
@@ -146,7 +146,7 @@ private slots:
             if (!label->buddy() || !label->text().contains(QLatin1String("..")))
                 continue;
             ++padded;
-            const QString spoken = core::spokenCaption(label->text());
+            const QString spoken = gui::spokenCaption(label->text());
             QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), spoken);
             QCOMPARE(QAccessible::queryAccessibleInterface(label->buddy())->text(QAccessible::Name),
                      spoken);

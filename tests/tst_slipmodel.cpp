@@ -94,7 +94,7 @@ slips::SlipInputs orderInputs()
     in.interfaccia_attiva = QStringLiteral("SISSI");
     in.ente = school();
     in.towns = &towns();
-    in.lbl_num_mand = QStringLiteral("57");
+    in.lastOrderNumber = QStringLiteral("57");
     return in;
 }
 
@@ -107,7 +107,7 @@ slips::SlipResult composeWithAmount(bool order, const QVariant &amount)
         o.importo = amount;
     } else {
         in.printKind = PrintKind::A;
-        in.generic.edt_importo = amount.toString();
+        in.generic.amount = amount.toString();
     }
     return slips::composeSlip(in, orders(o), 0);
 }
@@ -227,9 +227,9 @@ private slots:
         const QString n = QStringLiteral("(") + kMand + QStringLiteral("57)");
         const QVariant notes = QStringLiteral("  fattura 12 ");
         const QVariant blank = QStringLiteral(" \t ");
-        const auto mand = int(ReasonOption::rdb_mand);
-        const auto notepag = int(ReasonOption::rdb_notepag);
-        const auto both = int(ReasonOption::rdb_mand_note);
+        const auto mand = int(ReasonOption::OrderDescription);
+        const auto notepag = int(ReasonOption::PaymentNotes);
+        const auto both = int(ReasonOption::DescriptionAndNotes);
 
         QTest::newRow("mand: notes ignored") << mand << notes << "Acquisto libri " + n;
         QTest::newRow("mand: no notes") << mand << QVariant() << "Acquisto libri " + n;
@@ -258,7 +258,7 @@ private slots:
     void notesReasonIgnoresNullDescription()
     {
         slips::SlipInputs in = orderInputs();
-        in.reason = ReasonOption::rdb_notepag;
+        in.reason = ReasonOption::PaymentNotes;
         Order o;
         o.descrizione = QVariant();
         const slips::SlipResult result = slips::composeSlip(in, orders(o), 0);
@@ -314,7 +314,7 @@ private slots:
         QTest::addColumn<QVariant>("conto");
         QTest::addColumn<QVariant>("note");
         QTest::addColumn<QString>("account");
-        const int cc = int(AccountSource::rdb_ccb), note = int(AccountSource::rdb_note);
+        const int cc = int(AccountSource::AccountField), note = int(AccountSource::Notes);
         const QVariant noteAccount = QStringLiteral("IBAN non disponibile c/c 1234");
         QTest::newRow("C/C as it is") << cc << false << QVariant("1017") << QVariant() << "1017";
         QTest::newRow("C/C blanks and tab trimmed")
@@ -431,7 +431,7 @@ private slots:
         QFETCH(QString, payer);
         QFETCH(QString, town);
         slips::SlipInputs in = orderInputs();
-        in.rdb_cms = fiscalCode;
+        in.fiscalCodeFirst = fiscalCode;
         in.ente.Pr = pr.isNull() ? std::nullopt : std::optional<QString>(pr.toString());
         const slips::SlipFields f = compose(in, orders(Order{}));
         QCOMPARE(f.payer, payer);
@@ -465,7 +465,7 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("option");
         QTest::addColumn<bool>("fiscalCode");
-        const int mand = int(ReasonOption::rdb_mand), both = int(ReasonOption::rdb_mand_note);
+        const int mand = int(ReasonOption::OrderDescription), both = int(ReasonOption::DescriptionAndNotes);
         QTest::newRow("ImportoPagato") << "ImportoPagato" << mand << false;
         QTest::newRow("Creditore") << "Creditore" << mand << false;
         QTest::newRow("NumeroMandato") << "NumeroMandato" << mand << false;
@@ -486,7 +486,7 @@ private slots:
         QFETCH(bool, fiscalCode);
         slips::SlipInputs in = orderInputs();
         in.reason = ReasonOption(option);
-        in.rdb_cms = fiscalCode;
+        in.fiscalCodeFirst = fiscalCode;
         Order o;
         o.note = QStringLiteral("nota");
         if (column == QStringLiteral("ImportoPagato"))
@@ -700,7 +700,7 @@ private slots:
     {
         slips::SlipInputs in;
         in.printKind = PrintKind::A;
-        in.generic.edt_importo = QStringLiteral("12.50");
+        in.generic.amount = QStringLiteral("12.50");
         const slips::SlipResult result = slips::composeSlip(in, orders(Order{}), 0);
         QVERIFY(!result.ok());
         QVERIFY2(result.error.contains(QStringLiteral("12.50")), qPrintable(result.error));
@@ -742,12 +742,12 @@ private slots:
         slips::SlipInputs in;
         in.printKind = PrintKind::A;
         in.pupils = true;
-        in.generic.edt_cc = QStringLiteral("1017");
-        in.generic.edt_importo = QStringLiteral("15");
-        in.generic.edt_dest = QStringLiteral("Istituto");
-        in.generic.edt_causale = QStringLiteral("Gita");
-        in.generic.edt_mitt = QStringLiteral("not the payer of a pupil slip");
-        in.generic.edt_via = in.generic.edt_cap = in.generic.edt_citta = QStringLiteral("x");
+        in.generic.account = QStringLiteral("1017");
+        in.generic.amount = QStringLiteral("15");
+        in.generic.payee = QStringLiteral("Istituto");
+        in.generic.reason = QStringLiteral("Gita");
+        in.generic.payer = QStringLiteral("not the payer of a pupil slip");
+        in.generic.street = in.generic.postcode = in.generic.town = QStringLiteral("x");
         const slips::SlipResult result = slips::composeSlip(in, q_alu, row);
         QVERIFY2(result.ok(), qPrintable(result.error));
         const slips::SlipFields &f = result.fields;
@@ -770,13 +770,13 @@ private slots:
         c.numero = 59;
         const data::Dataset q_op = orders({a, b, c});
         slips::SlipInputs in = orderInputs();
-        in.lbl_num_mand = QStringLiteral("59");
+        in.lastOrderNumber = QStringLiteral("59");
         QList<bool> breaks;
         for (int row = 0; row < 3; ++row)
             breaks << slips::newPageAfterSlip(in, q_op, row);
         QCOMPARE(breaks, (QList<bool>{true, true, false}));
         // A number that is no order's never spares a page.
-        in.lbl_num_mand = QStringLiteral("not a number");
+        in.lastOrderNumber = QStringLiteral("not a number");
         QVERIFY(slips::newPageAfterSlip(in, q_op, 2));
     }
 
@@ -808,8 +808,8 @@ private slots:
         slips::SlipInputs in;
         in.printKind = PrintKind::A;
         in.pupils = true;
-        in.lbl_ult_nome = lastName;
-        in.lbl_ult_matricola = lastId;
+        in.lastPupilName = lastName;
+        in.lastPupilId = lastId;
         QList<bool> result;
         for (int row = 0; row < 3; ++row)
             result << slips::newPageAfterSlip(in, q_alu, row);
@@ -820,7 +820,7 @@ private slots:
     {
         slips::SlipInputs in;
         in.printKind = PrintKind::A;
-        in.lbl_num_mand = QStringLiteral("1");
+        in.lastOrderNumber = QStringLiteral("1");
         const data::Dataset q_op = orders({Order{}, Order{}});
         QVERIFY(!slips::newPageAfterSlip(in, q_op, 0));
         QVERIFY(!slips::newPageAfterSlip(in, q_op, 1));

@@ -1,16 +1,16 @@
 // The start-up action on a prepared data root, in-process, against the real Firebird engine:
 // connection file, connection failures, the institution record into the main window, the
 // interfaces offered by folders, and the save of the record.
-#include "core/CheckPrevious.h"
-#include "core/Favvio.h"
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
 #include "core/sqltext.h"
 #include "core/startup.h"
-#include "printing/Fstampe.h"
-#include "printing/Fstampe2.h"
+#include "gui/CheckPrevious.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
+#include "gui/Fstampe.h"
+#include "gui/Fstampe2.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
@@ -418,17 +418,18 @@ private slots:
         useEmbeddedConnectionFile();
 
         // Leftovers in every field must go: the action clears before it fills.
-        for (const core::EnteColumn &column : core::enteColumns())
-            frm_menu->setFieldText(QLatin1String(column.field), QStringLiteral("old"));
+        for (int i = 0; i < core::kEnteColumnCount; ++i)
+            frm_menu->setFieldText(QLatin1String(Tfrm_menu::enteField(i)), QStringLiteral("old"));
         frm_avvio->setDataRoot(root());
         QVERIFY(frm_avvio->prepareStart());
         QCOMPARE(m_prompter->boxes().size(), 0);
 
         QStringList shown;
-        for (const core::EnteColumn &column : core::enteColumns()) {
-            const QString text = frm_menu->fieldText(QLatin1String(column.field));
+        for (int i = 0; i < core::kEnteColumnCount; ++i) {
+            const QLatin1String field(Tfrm_menu::enteField(i));
+            const QString text = frm_menu->fieldText(field);
             if (!text.isEmpty())
-                shown << QLatin1String(column.field) + QLatin1Char('=') + text;
+                shown << field + QLatin1Char('=') + text;
         }
         QCOMPARE(shown, expected);
     }
@@ -605,8 +606,8 @@ private slots:
         useEmbeddedConnectionFile();
         frm_avvio->setDataRoot(root());
         frm_avvio->show();
-        m_prompter->queueAnswer(core::Prompter::Answer::No);
-        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        m_prompter->queueAnswer(gui::Prompter::Answer::No);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
 
         bool sawMainWindow = false;
         bool survivedNo = false;
@@ -645,7 +646,7 @@ private slots:
         QVERIFY(!frm_stampe);
         QVERIFY(!frm_stampe2);
 
-        m_prompter->queueAnswer(core::Prompter::Answer::Yes);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         bool sawMainWindow = false;
         QString denom;
         QTimer::singleShot(0, this, [&] {

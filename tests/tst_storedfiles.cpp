@@ -2,10 +2,10 @@
 // written back clean at the start that finds it, the user is told that once, and every later save
 // of the file works again. The start-up action is not run: no database is needed.
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
-#include "core/TEditTyped.h"
 #include "core/dataroot.h"
 #include "core/preffiles.h"
+#include "gui/Fmenu.h"
+#include "gui/TEditTyped.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
 
@@ -68,7 +68,7 @@ private slots:
 
         openMainWindow();
         QCOMPARE(m_prompter->boxes().size(), 1);
-        QCOMPARE(m_prompter->boxes().at(0).kind, core::Prompter::Kind::Information);
+        QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Information);
         QCOMPARE(m_prompter->texts().at(0),
                  QStringLiteral("I file %1, %2 erano danneggiati e sono stati riparati. Verificare "
                                 "le impostazioni memorizzate.")

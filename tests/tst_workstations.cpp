@@ -2,15 +2,15 @@
 // same database through the real server, as two programs on two computers would be. The saves
 // of the institution record interleave, a lock held by another workstation is waited out, a
 // dropped attachment is attached again, and a connection file names a database user of its own.
-#include "core/Favvio.h"
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
 #include "core/startup.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
 #include "tests/support/fbdatabase.h"
-#include "tests/support/installation.h"
 #include "tests/support/files.h"
+#include "tests/support/installation.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
@@ -529,7 +529,7 @@ private slots:
                  Outcome::Saved);
         frm_menu->edt_fax_ente->setText(QStringLiteral("0543 777777"));
         frm_menu->edt_sito_ente->setText(QStringLiteral("www.nuovo.it"));
-        prompter.queueAnswer(overwrite ? core::Prompter::Answer::Yes : core::Prompter::Answer::No);
+        prompter.queueAnswer(overwrite ? gui::Prompter::Answer::Yes : gui::Prompter::Answer::No);
         QCOMPARE(frm_menu->bbt_filtriClick(), overwrite);
         QVERIFY(prompter.allAnswersUsed());
         QCOMPARE(prompter.boxes().at(0).title, QStringLiteral("Conferma"));

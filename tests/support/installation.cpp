@@ -1,17 +1,17 @@
 #include "tests/support/installation.h"
 
-#include "core/Favvio.h"
-#include "core/accessibility.h"
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
 #include "core/startup.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
+#include "gui/Fstampe.h"
+#include "gui/Fstampe2.h"
+#include "gui/accessibility.h"
 #include "orders/accounting.h"
-#include "printing/Fstampe.h"
-#include "printing/Fstampe2.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
 #include "tests/support/services.h"
@@ -29,7 +29,7 @@ ProgramObjects::ProgramObjects()
     // Qt's own texts in Italian, as the program has them.
     core::installItalianQtTranslations();
     // What screen readers are told, as the program tells them.
-    core::installAccessibility();
+    gui::installAccessibility();
     frm_avvio = new Tfrm_avvio;
     dm = new Tdm;
     frm_menu = new Tfrm_menu;

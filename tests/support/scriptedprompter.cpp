@@ -4,12 +4,12 @@
 
 ScriptedPrompter::ScriptedPrompter()
 {
-    core::setPrompter(this);
+    gui::setPrompter(this);
 }
 
 ScriptedPrompter::~ScriptedPrompter()
 {
-    core::setPrompter(nullptr);
+    gui::setPrompter(nullptr);
 }
 
 QStringList ScriptedPrompter::texts() const
@@ -25,7 +25,7 @@ bool ScriptedPrompter::allAnswersUsed() const
     return m_answers.isEmpty() && m_fileNames.isEmpty() && m_printAnswers.isEmpty();
 }
 
-core::Prompter::Answer ScriptedPrompter::message(QWidget *, Kind kind, const QString &text)
+gui::Prompter::Answer ScriptedPrompter::message(QWidget *, Kind kind, const QString &text)
 {
     if (!m_rulePrefix.isEmpty() && text.startsWith(m_rulePrefix)) {
         m_ruled.append({kind, titleOf(kind), text});
@@ -65,7 +65,7 @@ void ScriptedPrompter::choosePrinter(QPrinter *printer)
     printer->setOutputFileName(m_pdfPath);
 }
 
-core::Prompter::Answer ScriptedPrompter::progress(QWidget *window, const QString &text)
+gui::Prompter::Answer ScriptedPrompter::progress(QWidget *window, const QString &text)
 {
     m_progressTexts << text;
     if (onProgress)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/prompter.h"
+#include "gui/prompter.h"
 
 #include <QList>
 #include <QStringList>
@@ -9,7 +9,7 @@
 // Stands in for the real dialogs during a test: records every box and gives the answers queued
 // in advance. A box with no answer queued is answered "OK"/"No" and recorded, so the test sees
 // it; verifyDone() fails the test when queued answers were left unused.
-class ScriptedPrompter : public core::Prompter
+class ScriptedPrompter : public gui::Prompter
 {
 public:
     struct Box

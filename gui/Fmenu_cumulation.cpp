@@ -1,14 +1,14 @@
 // The main window's operations on the marks of the orders page: leaving orders out of a print
 // (exclusion), merging several orders paid into one account into one slip (cumulation), and the
 // saved payment reasons of cumulated slips.
-#include "core/Fmenu.h"
+#include "gui/Fmenu.h"
 
 #include "core/Fdm.h"
-#include "core/TEditTyped.h"
 #include "core/ente.h"
 #include "core/preffiles.h"
-#include "core/prompter.h"
 #include "data/dataset.h"
+#include "gui/TEditTyped.h"
+#include "gui/prompter.h"
 #include "orders/marks.h"
 #include "orders/ordersmodel.h"
 #include "orders/shownorders.h"
@@ -69,10 +69,22 @@ QString reasonCaption()
 
 // --- Exclusion -------------------------------------------------------------------------------
 
+void Tfrm_menu::showExclusionSwitch(bool on)
+{
+    lbl_attdis->setText(on ? QStringLiteral("Disattiva esclusione")
+                           : QStringLiteral("Escludi alcuni mandati"));
+    // On a light patch of its own, so both colours can be read on the dark print-mode strip.
+    lbl_attdis->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid #f4f6fb; border-radius: 3px; "
+                       "background: #f4f6fb; padding: 2px 6px; text-decoration: underline; "
+                       "color: %1; } QPushButton:focus { border: 1px dotted black; }")
+            .arg(on ? QStringLiteral("#c00000") : QStringLiteral("#0000c0")));
+}
+
 void Tfrm_menu::lbl_attdisClick()
 {
     if (!exclusionOn()) {
-        orders::showExclusionSwitch(lbl_attdis, true);
+        showExclusionSwitch(true);
         ckb_esc_ord->show();
         rdb_cumno->setChecked(true);
         lbl_detot->hide();
@@ -88,7 +100,7 @@ void Tfrm_menu::lbl_attdisClick()
         return;
     }
 
-    orders::showExclusionSwitch(lbl_attdis, false);
+    showExclusionSwitch(false);
     {
         const QSignalBlocker quiet(ckb_esc_ord);
         ckb_esc_ord->setChecked(false);
@@ -120,7 +132,7 @@ void Tfrm_menu::bbt_escludiClick()
     const orders::ExclusionOutcome outcome = orders::confirmExclusion(orderMarks(this));
     memo_noesc = outcome.keep;
     if (!outcome.refusal.isEmpty()) {
-        core::showWarning(this, outcome.refusal);
+        gui::showWarning(this, outcome.refusal);
         return;
     }
     // Until the kept orders are shown, nothing may be printed as if they were.
@@ -174,9 +186,9 @@ void Tfrm_menu::bbt_cumulaClick()
     const auto refuse = [this](const QString &message, bool error = false) {
         enablePrintButtons(false);
         if (error)
-            core::showError(this, message);
+            gui::showError(this, message);
         else
-            core::showWarning(this, message);
+            gui::showWarning(this, message);
     };
     const QString reason = edt_caus_cum->currentText();
     if (reason.isEmpty()) {
@@ -210,7 +222,7 @@ void Tfrm_menu::bbt_cumulaClick()
     const QString slipReason = orders::cumulatedReason(reason, outcome.numbers);
     edt_caus_cum->setEditText(slipReason);
     edt_causale->setText(slipReason);
-    core::showInformation(this, orders::cumulationDoneMessage(outcome.amount));
+    gui::showInformation(this, orders::cumulationDoneMessage(outcome.amount));
     enablePrintButtons(true);
 }
 
@@ -241,13 +253,13 @@ void Tfrm_menu::sbt_aggClick()
     if (text.isEmpty())
         return;
     if (!reasonsWhole) {
-        core::showWarning(this, core::reasonsNotSavedMessage(reasonsPath()));
+        gui::showWarning(this, core::reasonsNotSavedMessage(reasonsPath()));
         return;
     }
     const QStringList reasons = reasonItems(edt_caus_cum) << text;
     QString error;
     if (!core::saveReasons(reasonsPath(), reasons, &error, reasonCaption())) {
-        core::showError(this, error);
+        gui::showError(this, error);
         return;
     }
     {
@@ -265,14 +277,14 @@ void Tfrm_menu::sbt_delcausClick()
     if (selected < 0)
         return;
     if (!reasonsWhole) {
-        core::showWarning(this, core::reasonsNotSavedMessage(reasonsPath()));
+        gui::showWarning(this, core::reasonsNotSavedMessage(reasonsPath()));
         return;
     }
     QStringList reasons = reasonItems(edt_caus_cum);
     reasons.removeAt(selected);
     QString error;
     if (!core::saveReasons(reasonsPath(), reasons, &error, reasonCaption())) {
-        core::showError(this, error);
+        gui::showError(this, error);
         return;
     }
     {

@@ -1,10 +1,10 @@
 // The main window's operations that open the print-settings window for a layout.
-#include "core/Fmenu.h"
+#include "gui/Fmenu.h"
 
 #include "core/Fdm.h"
 #include <QTabWidget>
-#include "core/prompter.h"
-#include "printing/Fstampe.h"
+#include "gui/Fstampe.h"
+#include "gui/prompter.h"
 
 void Tfrm_menu::bbt_2Click()
 {
@@ -27,7 +27,7 @@ void Tfrm_menu::openPrintSettings(const QString &layout)
     if (pgc_tiposta->currentWidget() == p_dist && !ordersFollowTheDeduction())
         return;
     if (pgc_tiposta->currentWidget() == p_dist && (!dm->q_op.isOpen() || dm->q_op.isEmpty())) {
-        core::showInformation(
+        gui::showInformation(
             this, QStringLiteral("Selezionare prima una distinta che abbia almeno un mandato!"));
         return;
     }

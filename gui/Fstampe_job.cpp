@@ -1,16 +1,16 @@
 // The print job of the print-settings window: options and margins stored, the report of the
 // layout prepared and run in the chosen print mode.
-#include "printing/Fstampe.h"
+#include "gui/Fstampe.h"
 
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
-#include "core/TEditTyped.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
-#include "core/progresswindow.h"
-#include "core/prompter.h"
 #include "data/dataset.h"
-#include "printing/Fstampe2.h"
+#include "gui/Fmenu.h"
+#include "gui/Fstampe2.h"
+#include "gui/TEditTyped.h"
+#include "gui/progresswindow.h"
+#include "gui/prompter.h"
 #include "printing/printjob.h"
 #include "slips/calibration.h"
 #include "slips/layouts.h"
@@ -35,14 +35,14 @@ namespace {
 slips::SlipInputs slipInputs(const Tfrm_stampe &w, slips::TownLookup *towns)
 {
     slips::SlipInputs in;
-    in.printKind = printRequest().lbl_quale_sta == QLatin1String("A") ? slips::PrintKind::A
+    in.printKind = printRequest().kind == QLatin1String("A") ? slips::PrintKind::A
                                                                        : slips::PrintKind::Order;
-    in.rdb_cms = w.rdb_cms->isChecked();
-    in.reason = w.rdb_notepag->isChecked()     ? slips::ReasonOption::rdb_notepag
-                : w.rdb_mand_note->isChecked() ? slips::ReasonOption::rdb_mand_note
-                                               : slips::ReasonOption::rdb_mand;
-    in.accountSource = frm_menu->rdb_note->isChecked() ? slips::AccountSource::rdb_note
-                                                       : slips::AccountSource::rdb_ccb;
+    in.fiscalCodeFirst = w.rdb_cms->isChecked();
+    in.reason = w.rdb_notepag->isChecked()     ? slips::ReasonOption::PaymentNotes
+                : w.rdb_mand_note->isChecked() ? slips::ReasonOption::DescriptionAndNotes
+                                               : slips::ReasonOption::OrderDescription;
+    in.accountSource = frm_menu->rdb_note->isChecked() ? slips::AccountSource::Notes
+                                                       : slips::AccountSource::AccountField;
     if (in.printKind == slips::PrintKind::Order) {
         const QModelIndexList marked = frm_menu->dbg_op->selectionModel()->selectedRows();
         for (const QModelIndex &index : marked)
@@ -54,9 +54,9 @@ slips::SlipInputs slipInputs(const Tfrm_stampe &w, slips::TownLookup *towns)
                   frm_menu->edt_cap->text(),  frm_menu->edt_citta->text()};
     in.interfaccia_attiva = frm_menu->interfaccia_attiva;
     in.towns = towns;
-    in.lbl_num_mand = frm_menu->lbl_num_mand->text();
-    in.lbl_ult_nome = frm_menu->lbl_ult_nome->text();
-    in.lbl_ult_matricola = frm_menu->lbl_ult_matricola->text();
+    in.lastOrderNumber = frm_menu->lbl_num_mand->text();
+    in.lastPupilName = frm_menu->lbl_ult_nome->text();
+    in.lastPupilId = frm_menu->lbl_ult_matricola->text();
     return in;
 }
 
@@ -126,7 +126,7 @@ void Tfrm_stampe::showProgressOf(report::Report &report)
             return true;
         }
         if (!m_progress)
-            m_progress = std::make_unique<core::ProgressWindow>(QStringLiteral("Stampa dei bollettini"));
+            m_progress = std::make_unique<gui::ProgressWindow>(QStringLiteral("Stampa dei bollettini"));
         return m_progress->step(printing::progressText(progress.stage, progress.done, progress.total),
                                 progress.done, progress.total);
     };
@@ -142,20 +142,20 @@ void Tfrm_stampe::done(int result)
 
 bool Tfrm_stampe::printJob()
 {
-    const QString layout = printRequest().lbl_chiama;
+    const QString layout = printRequest().layout;
     const bool generic = frm_menu->pgc_tiposta->currentWidget() == frm_menu->p_alunni;
-    const bool cumulated = printRequest().lbl_cumulo == QLatin1String("S");
+    const bool cumulated = printRequest().closingCumulation == QLatin1String("S");
 
     // 2. A font size, and (on the generic page) a number of slips that can be printed.
     if (cmb_font->currentText().isEmpty()) {
-        core::showInformation(this,
+        gui::showInformation(this,
                               QStringLiteral("Selezionare la dimenzione dei caratteri per la stampa!"));
         return false;
     }
     const std::optional<int> slipsCount = generic ? printing::slipCount(edt_ncopie->text())
                                                   : std::optional<int>(1);
     if (!slipsCount) {
-        core::showWarning(this, QStringLiteral("Il numero di bollettini da stampare deve essere "
+        gui::showWarning(this, QStringLiteral("Il numero di bollettini da stampare deve essere "
                                                "un numero intero maggiore di zero!"));
         return false;
     }
@@ -186,12 +186,12 @@ bool Tfrm_stampe::printJob()
                                     printing::preferenceLines(options), &error,
                                     &frm_menu->memo_filtri))
             return true;
-        core::showError(this, error);
+        gui::showError(this, error);
         return false;
     };
     const auto notANumber = [&](const QString &text) {
         if (storeOptions())
-            core::showError(this, printing::notANumberMessage(text));
+            gui::showError(this, printing::notANumberMessage(text));
         return false;
     };
 
@@ -205,7 +205,7 @@ bool Tfrm_stampe::printJob()
         return notANumber(refusal.text);
     // A number out of range is refused before anything is stored.
     if (!read) {
-        core::showWarning(this, refusal.message);
+        gui::showWarning(this, refusal.message);
         refusal.field->setFocus(Qt::OtherFocusReason);
         return false;
     }
@@ -259,9 +259,9 @@ bool Tfrm_stampe::printJob()
     // After a run sent to the printer: whether a cumulated print or an exclusion was printed.
     report.afterPrint = [] {
         PrintRequest &request = printRequest();
-        request.lbl_stampato.clear();
-        if (request.lbl_cumulo == QLatin1String("S") || !frm_menu->lbl_escludi->isHidden())
-            request.lbl_stampato = QStringLiteral("S");
+        request.printed.clear();
+        if (request.closingCumulation == QLatin1String("S") || !frm_menu->lbl_escludi->isHidden())
+            request.printed = QStringLiteral("S");
     };
 
     // A long print shows how far it has gone and can be stopped; a short one runs under the
@@ -275,7 +275,7 @@ bool Tfrm_stampe::printJob()
     // stored.
     report::RunResult prepared;
     {
-        std::optional<core::BusyCursor> busy;
+        std::optional<gui::BusyCursor> busy;
         if (!longRun)
             busy.emplace();
         prepared = report.prepare();
@@ -283,7 +283,7 @@ bool Tfrm_stampe::printJob()
     if (prepared.cancelled)
         return false;
     if (!prepared.completed) {
-        core::showError(this, prepared.error);
+        gui::showError(this, prepared.error);
         return false;
     }
     // Texts that the form cannot hold are told before anything is printed or stored.
@@ -307,7 +307,7 @@ bool Tfrm_stampe::printJob()
     if (!core::updateMargins(frm_menu->marginsPath(), layout, lbl_centro_lato->text(),
                              edt_top->text(), edt_left->text(), &error,
                              &frm_menu->memo_margini)) {
-        core::showError(this, error);
+        gui::showError(this, error);
         return false;
     }
     return true;
@@ -316,7 +316,7 @@ bool Tfrm_stampe::printJob()
 std::optional<slips::EnteRecord> Tfrm_stampe::readEnte()
 {
     if (!dm->t_ente.open()) {
-        core::showError(this, dm->t_ente.lastError());
+        gui::showError(this, dm->t_ente.lastError());
         return std::nullopt;
     }
     const slips::EnteRecord ente = slips::EnteRecord::fromDataset(dm->t_ente);
@@ -332,7 +332,7 @@ std::optional<slips::PrintSettings> Tfrm_stampe::settingsInWindow(Refusal *refus
         return std::nullopt;
     };
     slips::PrintSettings settings;
-    settings.layout = printRequest().lbl_chiama;
+    settings.layout = printRequest().layout;
     for (const auto &[field, side, target] :
          {std::tuple{edt_top, slips::MarginSide::Top, &settings.topMm},
           std::tuple{edt_left, slips::MarginSide::Left, &settings.leftMm}}) {
@@ -373,10 +373,10 @@ std::optional<slips::PrintSettings> Tfrm_stampe::settingsInWindow(Refusal *refus
 
 report::RunResult Tfrm_stampe::runInPrintMode(report::Report &report, int pages)
 {
-    report.printerSetup = [](QPrinter &printer) { core::prompter().choosePrinter(&printer); };
-    const QString pdfName = printing::pdfFileName(printRequest().lbl_chiama, QDate::currentDate());
+    report.printerSetup = [](QPrinter &printer) { gui::prompter().choosePrinter(&printer); };
+    const QString pdfName = printing::pdfFileName(printRequest().layout, QDate::currentDate());
     report.printDialog = [this, pdfName](QPrinter &printer) {
-        return core::prompter().printDialog(this, &printer, 0, pdfName);
+        return gui::prompter().printDialog(this, &printer, 0, pdfName);
     };
     report::RunResult result;
     if (rdb_ant->isChecked()) {
@@ -385,10 +385,10 @@ report::RunResult Tfrm_stampe::runInPrintMode(report::Report &report, int pages)
     else {
         QPrinter printer(QPrinter::HighResolution);
         report.setupPrinter(printer);
-        core::prompter().choosePrinter(&printer);
+        gui::prompter().choosePrinter(&printer);
         bool print = true;
         if (rdb_sta->isChecked()) {
-            core::prompter().printDialog(this, &printer, pages, pdfName);
+            gui::prompter().printDialog(this, &printer, pages, pdfName);
             print = core::confirm(this, QStringLiteral("Avviare la stampa?"));
         }
         if (print)
@@ -397,7 +397,7 @@ report::RunResult Tfrm_stampe::runInPrintMode(report::Report &report, int pages)
             result.completed = true;
     }
     if (!result.completed && !result.error.isEmpty())
-        core::showError(this, result.error);
+        gui::showError(this, result.error);
     return result;
 }
 
@@ -410,11 +410,11 @@ bool Tfrm_stampe::sbt_provaClick()
     Refusal refusal;
     const std::optional<slips::PrintSettings> settings = settingsInWindow(&refusal);
     if (!settings && refusal.notANumber) {
-        core::showError(this, printing::notANumberMessage(refusal.text));
+        gui::showError(this, printing::notANumberMessage(refusal.text));
         return false;
     }
     if (!settings) {
-        core::showWarning(this, refusal.message);
+        gui::showWarning(this, refusal.message);
         refusal.field->setFocus(Qt::OtherFocusReason);
         return false;
     }
@@ -424,11 +424,11 @@ bool Tfrm_stampe::sbt_provaClick()
     slips::CalibrationSheet sheet(*settings, *ente);
     report::RunResult prepared;
     {
-        core::BusyCursor busy;
+        gui::BusyCursor busy;
         prepared = sheet.report().prepare();
     }
     if (!prepared.completed) {
-        core::showError(this, prepared.error);
+        gui::showError(this, prepared.error);
         return false;
     }
     const report::RunResult result = runInPrintMode(sheet.report(), prepared.pages);

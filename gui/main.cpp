@@ -1,11 +1,12 @@
 // The program entry: single-instance guard, then the start window.
-#include "core/CheckPrevious.h"
-#include "core/Favvio.h"
-#include "core/Fmenu.h"
 #include "core/dataroot.h"
-#include "core/prompter.h"
 #include "core/startup.h"
-#include "core/windowtrace.h"
+#include "gui/CheckPrevious.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
+#include "gui/accessibility.h"
+#include "gui/prompter.h"
+#include "gui/windowtrace.h"
 
 #include <QApplication>
 
@@ -15,13 +16,13 @@ int main(int argc, char *argv[])
     core::blockStopSignals();
     QApplication app(argc, argv);
     // Off unless asked for by its environment variable (timing from outside).
-    core::WindowTrace::installIfAsked();
+    gui::WindowTrace::installIfAsked();
 
     // --root DIR sets the data root; without it the executable's place decides (dataroot.h).
     QString error;
     const std::optional<QString> rootOption = core::rootOptionOf(QCoreApplication::arguments(), &error);
     if (!error.isEmpty()) {
-        core::showError(nullptr, error);
+        gui::showError(nullptr, error);
         return 2;
     }
 
@@ -32,11 +33,12 @@ int main(int argc, char *argv[])
     case InstanceGuard::Result::AlreadyRunning:
         return 0;
     case InstanceGuard::Result::Failed:
-        core::showError(nullptr, error);
+        gui::showError(nullptr, error);
         return 1;
     }
 
     core::setUpApplication();
+    gui::installAccessibility();
 
     // A logout, a service manager or Ctrl+C end the program as closing it does.
     core::StopSignals stopSignals;

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace core {
+namespace gui {
 
 // The program's guide in Italian, shipped inside the program: a window that shows it at one
 // section, read with the keyboard (Tab moves between links, Enter follows one, Esc closes) and
@@ -26,4 +26,4 @@ inline constexpr auto kServices = "servizi";
 inline constexpr auto kPrintSettings = "stampa";
 } // namespace guide
 
-} // namespace core
+} // namespace gui

@@ -14,7 +14,7 @@ class QPushButton;
 class QRadioButton;
 class TEditTyped;
 
-namespace core {
+namespace gui {
 class ProgressWindow;
 }
 namespace data {
@@ -149,7 +149,7 @@ private:
     QSet<QString> m_told;
     QSize m_frame{0, 0}; // what the window manager's frame adds to the client area, once known
     bool m_printing = false; // a print job is under way
-    std::unique_ptr<core::ProgressWindow> m_progress; // of the run under way, if it shows one
+    std::unique_ptr<gui::ProgressWindow> m_progress; // of the run under way, if it shows one
 };
 
 extern Tfrm_stampe *frm_stampe;

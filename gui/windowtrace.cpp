@@ -1,4 +1,4 @@
-#include "core/windowtrace.h"
+#include "gui/windowtrace.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,7 +10,7 @@
 #include <ctime>
 #include <unistd.h>
 
-namespace core {
+namespace gui {
 
 WindowTrace *WindowTrace::installIfAsked()
 {
@@ -71,4 +71,4 @@ void WindowTrace::readInput()
     }
 }
 
-} // namespace core
+} // namespace gui

@@ -1,15 +1,16 @@
 // The main window's operations on the accounting products: the connection, the payment modes,
 // the lists of a period and the payment orders of a list, for SISSI/AXIOS and for ARGO.
-#include "core/Fmenu.h"
+#include "gui/Fmenu.h"
 
 #include "core/Fdm.h"
-#include "core/TEditTyped.h"
 #include "core/dates.h"
 #include "core/ente.h"
 #include "core/printrequest.h"
-#include "core/prompter.h"
-#include "core/widgets.h"
 #include "data/datasetmodel.h"
+#include "gui/TEditTyped.h"
+#include "gui/prompter.h"
+#include "gui/tickgrid.h"
+#include "gui/widgets.h"
 #include "orders/accounting.h"
 #include "orders/orderrules.h"
 #include "orders/ordersmodel.h"
@@ -36,7 +37,7 @@
 
 #include <algorithm>
 
-using core::named;
+using gui::named;
 
 namespace {
 
@@ -58,7 +59,7 @@ QTableView *grid(const char *name, const QString &accessibleName)
 // Opens a dataset under the hourglass cursor, which is gone again before any message.
 bool openBusy(data::Dataset &dataset)
 {
-    core::BusyCursor busy;
+    gui::BusyCursor busy;
     return dataset.open();
 }
 
@@ -159,13 +160,13 @@ QWidget *Tfrm_menu::buildListsPage()
     dbg_dist->setModel(distModel);
     dbg_dist->setAccessibleDescription(
         QStringLiteral("Invio o Spazio mostra i mandati della distinta scelta"));
-    core::wholeHeaders(dbg_dist);
+    gui::wholeHeaders(dbg_dist);
     sissiLayout->addWidget(dbg_dist);
 
     auto *argoLayout = new QGridLayout(p_argo);
     cmb_dist = named(new QComboBox, "cmb_dist");
     cmb_dist->setEditable(true);
-    core::refuseTyping(cmb_dist);
+    gui::refuseTyping(cmb_dist);
     cmb_dist->setMinimumContentsLength(8);
     sbt_mand_argo = named(new QPushButton(QStringLiteral("Visualizza mandati")), "sbt_mand_argo");
     auto *note = new QLabel(QStringLiteral(
@@ -173,7 +174,7 @@ QWidget *Tfrm_menu::buildListsPage()
         "  i   mandati            dell'anno indicato."));
     note->setWordWrap(true);
     note->setMaximumWidth(320);
-    argoLayout->addWidget(core::buddyLabel(QStringLiteral("DISTINTA"), cmb_dist), 0, 0);
+    argoLayout->addWidget(gui::buddyLabel(QStringLiteral("DISTINTA"), cmb_dist), 0, 0);
     argoLayout->addWidget(cmb_dist, 1, 0);
     argoLayout->addWidget(sbt_mand_argo, 1, 1);
     argoLayout->addWidget(note, 2, 0, 1, 2);
@@ -182,7 +183,7 @@ QWidget *Tfrm_menu::buildListsPage()
     layout->addWidget(pgc_distinte, 1);
 
     // The total and the deduction on a panel of their own, off the light end of the page.
-    auto *bottom = core::panel("pnl_tot_dist");
+    auto *bottom = gui::panel("pnl_tot_dist");
     auto *bottomLayout = new QVBoxLayout(bottom);
     auto *totals = new QHBoxLayout;
     lbl_tot_dist = named(new QLabel(QStringLiteral("...")), "lbl_tot_dist");
@@ -190,7 +191,7 @@ QWidget *Tfrm_menu::buildListsPage()
     auto *distCaption = new QLabel(QStringLiteral("TOTALE Distinta:"));
     // No buddy: the total's own name already begins with this caption, and a screen reader
     // would say it twice.
-    core::captionValue(lbl_tot_dist, distCaption->text());
+    gui::captionValue(lbl_tot_dist, distCaption->text());
     totals->addWidget(distCaption);
     totals->addWidget(lbl_tot_dist);
     totals->addStretch(1);
@@ -209,7 +210,7 @@ QWidget *Tfrm_menu::buildListsPage()
     edt_meno = named(new TEditTyped(TEditTyped::Kind::Number), "edt_meno");
     edt_meno->setMaxLength(4);
     edt_meno->setFixedWidth(edt_meno->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 14);
-    lbl_meno2 = named(core::buddyLabel(QStringLiteral("Sottrarre da tutti i bollettini il valore di Euro"),
+    lbl_meno2 = named(gui::buddyLabel(QStringLiteral("Sottrarre da tutti i bollettini il valore di Euro"),
                                        edt_meno),
                       "lbl_meno2");
     auto *deduction = new QHBoxLayout;
@@ -249,7 +250,7 @@ QWidget *Tfrm_menu::buildOrdersPage()
     lbl_attdis->setFlat(true);
     lbl_attdis->setCursor(Qt::PointingHandCursor);
     lbl_attdis->setAutoDefault(false);
-    orders::showExclusionSwitch(lbl_attdis, false);
+    showExclusionSwitch(false);
     modeLayout->addWidget(rdb_cumno);
     modeLayout->addWidget(rdb_cumsi);
     modeLayout->addSpacing(24);
@@ -269,20 +270,20 @@ QWidget *Tfrm_menu::buildOrdersPage()
     opModel = new orders::OrdersModel(&dm->q_op, this);
     dbg_op->setModel(opModel);
     opModel->setMarks(dbg_op->selectionModel());
-    core::wholeHeaders(dbg_op);
-    core::tickRowsByMouseAndKeyboard(dbg_op, opModel);
+    gui::wholeHeaders(dbg_op);
+    gui::tickRowsByMouseAndKeyboard(dbg_op, opModel);
     // While a cumulated slip is being printed the grid is hidden, so that only that slip is in
     // view; its place stays empty rather than let the panels below spread over the page.
     QSizePolicy keepPlace = dbg_op->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);
     dbg_op->setSizePolicy(keepPlace);
     ordersLayout->addWidget(dbg_op, 1);
-    auto *totalPanel = core::panel("pnl_tot");
+    auto *totalPanel = gui::panel("pnl_tot");
     auto *total = new QHBoxLayout(totalPanel);
     lbl_tot = named(new QLabel(QStringLiteral("...")), "lbl_tot");
     lbl_tot->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
     lbl_detot = named(new QLabel(QStringLiteral("TOTALE Mandati C/C Postale:")), "lbl_detot");
-    core::captionValue(lbl_tot, lbl_detot->text());
+    gui::captionValue(lbl_tot, lbl_detot->text());
     bbt_escludi = named(new QPushButton(QStringLiteral("Conferma esclusione")), "bbt_escludi");
     bbt_cumula = named(new QPushButton(QStringLiteral("Conferma cumulo")), "bbt_cumula");
     for (QPushButton *button : {bbt_escludi, bbt_cumula}) {
@@ -302,7 +303,7 @@ QWidget *Tfrm_menu::buildOrdersPage()
     bbt_3 = named(new QPushButton(QStringLiteral("Bollettino a 3 sez.(singolo)")), "bbt_3");
     prints->addStretch(1);
     for (QPushButton *button : {bbt_a4, bbt_2, bbt_3}) {
-        button->setIcon(core::standardIcon(QStyle::SP_FileIcon));
+        button->setIcon(gui::standardIcon(QStyle::SP_FileIcon));
         button->setAutoDefault(false);
         prints->addWidget(button);
     }
@@ -316,7 +317,7 @@ QWidget *Tfrm_menu::buildOrdersPage()
     // Only "Salva causale" adds a reason to the list, so the list is always Causali.txt.
     edt_caus_cum->setInsertPolicy(QComboBox::NoInsert);
     reasonLayout->addWidget(
-        core::buddyLabel(QStringLiteral("Causale da riportare sul bollettino cumulato:"), edt_caus_cum));
+        gui::buddyLabel(QStringLiteral("Causale da riportare sul bollettino cumulato:"), edt_caus_cum));
     reasonLayout->addWidget(edt_caus_cum, 1);
     sbt_agg = named(new QPushButton(QStringLiteral("Salva causale")), "sbt_agg");
     sbt_agg->setToolTip(QStringLiteral("Salva causale nell'elenco"));
@@ -393,7 +394,7 @@ void Tfrm_menu::cmb_connectClick()
     // The credentials as stored now.
     core::EnteRecord record;
     if (!core::readEnte(*dm, &record)) {
-        core::showError(this, dm->t_ente.lastError());
+        gui::showError(this, dm->t_ente.lastError());
         return;
     }
     dm->t_ente.close();
@@ -402,18 +403,27 @@ void Tfrm_menu::cmb_connectClick()
     data::Connection &connection = argo ? dm->db_argo : dm->db_sissi;
     if (!connection.isOpen()) {
         // The hourglass while connecting; the normal cursor again before any message.
-        auto busy = std::make_optional<core::BusyCursor>();
+        auto busy = std::make_optional<gui::BusyCursor>();
         const orders::ConnectResult result = orders::connectProduct(connection, argo, credentials);
         if (!result.connected) {
             busy.reset();
-            core::showWarning(this, orders::connectionWarning(argo, result.error));
+            gui::showWarning(this, orders::connectionWarning(argo, result.error));
             return;
         }
-        if (!argo && !orders::readAccountingYear(*dm, lbl_scuola, lbl_anno_attuale, mke_dadata,
-                                                 mke_adata)) {
+        orders::AccountingYear read;
+        if (!argo && !orders::readAccountingYear(*dm, &read)) {
             busy.reset();
-            core::showError(this, dm->t_op.lastError());
+            gui::showError(this, dm->t_op.lastError());
             return;
+        }
+        // The school code and the year of the last order; the whole year becomes the period.
+        if (read.found) {
+            lbl_scuola->setText(read.school);
+            if (!read.year.isEmpty()) {
+                lbl_anno_attuale->setText(read.year);
+                mke_dadata->setText(QStringLiteral("01/01/") + read.year);
+                mke_adata->setText(QStringLiteral("31/12/") + read.year);
+            }
         }
     }
 
@@ -423,7 +433,7 @@ void Tfrm_menu::cmb_connectClick()
     dm->q_conto.setStatement(argo ? orders::argoPaymentModesStatement()
                                   : orders::sissiPaymentModesStatement(lbl_scuola->text()));
     if (!openBusy(dm->q_conto)) {
-        core::showError(this, dm->q_conto.lastError());
+        gui::showError(this, dm->q_conto.lastError());
         return;
     }
     const QString chosen = cmb_conto->currentText();
@@ -437,7 +447,7 @@ void Tfrm_menu::cmb_connectClick()
             cmb_conto->addItem(orders::paymentModeItem(dm->q_conto.asString(QStringLiteral("fs_pag_cod")),
                                                        dm->q_conto.asString(QStringLiteral("fs_pag_desc"))));
     }
-    core::setComboText(cmb_conto, chosen);
+    gui::setComboText(cmb_conto, chosen);
     dm->q_conto.close();
 
     if (argo) {
@@ -454,14 +464,14 @@ void Tfrm_menu::cmb_contoChange()
 
 void Tfrm_menu::rdb_noteClick()
 {
-    core::markChoice(rdb_note, rdb_ccb);
+    gui::markChoice(rdb_note, rdb_ccb);
     if (pnl_mand->isVisible())
         pnl_mand->hide();
 }
 
 void Tfrm_menu::rdb_ccbClick()
 {
-    core::markChoice(rdb_ccb, rdb_note);
+    gui::markChoice(rdb_ccb, rdb_note);
     if (pnl_mand->isVisible())
         pnl_mand->hide();
 }
@@ -475,7 +485,7 @@ bool Tfrm_menu::loadLists()
         dm->q_argo.setConnection(&dm->db_argo);
         dm->q_argo.setStatement(orders::argoListsStatement(mke_adata->displayText().mid(6, 4)));
         if (!openBusy(dm->q_argo)) {
-            core::showError(this, dm->q_argo.lastError());
+            gui::showError(this, dm->q_argo.lastError());
             return false;
         }
         const QString chosen = cmb_dist->currentText();
@@ -486,7 +496,7 @@ bool Tfrm_menu::loadLists()
             if (!dm->q_argo.isNull(QStringLiteral("distinta")))
                 cmb_dist->addItem(QString::number(dm->q_argo.asInteger(QStringLiteral("distinta"))));
         }
-        core::setComboText(cmb_dist, chosen);
+        gui::setComboText(cmb_dist, chosen);
         dm->q_argo.close();
         // ARGO gives no list total: a SISSI list's total would be read as this product's.
         lbl_tot_dist->setText(QStringLiteral("..."));
@@ -498,7 +508,7 @@ bool Tfrm_menu::loadLists()
     const bool ok = openBusy(dm->q_dist);
     distModel->reset();
     if (!ok) {
-        core::showError(this, dm->q_dist.lastError());
+        gui::showError(this, dm->q_dist.lastError());
         return false;
     }
     dm->q_dist.first();
@@ -519,7 +529,7 @@ bool modeCodeAccepted(Tfrm_menu *w)
     const QString refusal = orders::paymentModeRefusal(w->lbl_mod_pag->text());
     if (refusal.isEmpty())
         return true;
-    core::showWarning(w, refusal);
+    gui::showWarning(w, refusal);
     return false;
 }
 
@@ -530,7 +540,7 @@ std::optional<QString> typedDeduction(Tfrm_menu *w)
     QString error;
     std::optional<QString> deduction = orders::deductionValue(w->edt_meno->text(), &error);
     if (!deduction)
-        core::showWarning(w, error);
+        gui::showWarning(w, error);
     return deduction;
 }
 
@@ -541,11 +551,11 @@ std::optional<QString> typedDeduction(Tfrm_menu *w)
 void beginSelection(Tfrm_menu *w, const QString &column)
 {
     const PrintRequest &request = printRequest();
-    const bool cumulatedPrint = request.lbl_cumulo == QLatin1String("S");
+    const bool cumulatedPrint = request.closingCumulation == QLatin1String("S");
     if (!cumulatedPrint)
         w->rdb_cumno->setChecked(true);
     w->pnl_mand->show();
-    if (cumulatedPrint && w->rdb_cumsi->isChecked() && request.lbl_stampato == QLatin1String("S"))
+    if (cumulatedPrint && w->rdb_cumsi->isChecked() && request.printed == QLatin1String("S"))
         w->shownOrders->cumulatedSlipPrinted(orderNumbersOf(dm->q_op), w->memo_nocum);
     const bool excluding = !w->memo_noesc.isEmpty() && w->exclusionOn();
     w->memo_sql = orders::restrictionClauseLines(
@@ -649,7 +659,7 @@ bool Tfrm_menu::loadChosenOrders()
     dm->q_distp.setConnection(&dm->db_sissi);
     dm->q_distp.setStatement(orders::sissiListTotalStatement(list));
     if (!openBusy(dm->q_distp)) {
-        core::showError(this, dm->q_distp.lastError());
+        gui::showError(this, dm->q_distp.lastError());
         return true;
     }
     qint64 total = 0;
@@ -686,7 +696,7 @@ bool Tfrm_menu::showOrders(const QString &statement, bool argo)
     const bool ok = openBusy(q_op);
     opModel->reset();
     if (!ok) {
-        core::showError(this, q_op.lastError());
+        gui::showError(this, q_op.lastError());
         return false;
     }
     opModel->setCaptions(orders::orderColumnCaptions(argo));
@@ -711,7 +721,7 @@ bool Tfrm_menu::showOrders(const QString &statement, bool argo)
 
     if (q_op.isEmpty()) {
         setPageTabVisible(p_dist, false);
-        core::showInformation(
+        gui::showInformation(
             this, QStringLiteral("La distinta selezionata è priva di mandati con c/c postale!"));
     }
     else {
@@ -723,7 +733,7 @@ bool Tfrm_menu::showOrders(const QString &statement, bool argo)
     rdb_cumno->setEnabled(true);
     rdb_cumsi->setEnabled(true);
     if (!check.faultyNumbers.isEmpty()) {
-        core::showInformation(this, orders::faultyOrdersMessage(check.faultyNumbers));
+        gui::showInformation(this, orders::faultyOrdersMessage(check.faultyNumbers));
         rdb_cumno->setChecked(true);
         rdb_cumno->setEnabled(false);
         rdb_cumsi->setEnabled(false);

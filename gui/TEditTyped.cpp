@@ -1,4 +1,4 @@
-#include "core/TEditTyped.h"
+#include "gui/TEditTyped.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,7 +7,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace core {
+namespace gui {
 
 // The window of a long operation that runs on the user-interface thread: a text, a bar and
 // "Annulla". It stands application-modal over the window in use, so that nothing else of the
@@ -55,4 +55,4 @@ private:
     bool m_cancelled = false;
 };
 
-} // namespace core
+} // namespace gui

@@ -14,7 +14,7 @@ class QWidget;
 
 // Small pieces shared by the windows: names, captions that assistive technology reads, the
 // look of the pages.
-namespace core {
+namespace gui {
 
 template<typename W>
 W *named(W *widget, const char *name)
@@ -95,4 +95,4 @@ QIcon standardIcon(QStyle::StandardPixmap which);
 // blue of the forms.
 QString mainWindowStyle();
 
-} // namespace core
+} // namespace gui

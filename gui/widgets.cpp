@@ -1,6 +1,6 @@
-#include "core/widgets.h"
+#include "gui/widgets.h"
 
-#include "core/TEditTyped.h"
+#include "gui/TEditTyped.h"
 #include "report/captionedcombo.h"
 
 #include <QAbstractButton>
@@ -33,7 +33,7 @@
 
 #include <algorithm>
 
-namespace core {
+namespace gui {
 
 namespace {
 
@@ -474,4 +474,4 @@ QString mainWindowStyle()
         "QLabel:focus { border: 1px dotted white; }");
 }
 
-} // namespace core
+} // namespace gui

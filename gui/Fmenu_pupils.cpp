@@ -1,17 +1,17 @@
 // The main window's pupil slips: the register of the accounting product with a tick box per
 // pupil, and the filter that leaves in the pupil dataset only the ticked pupils, one slip each.
-#include "core/Fmenu.h"
+#include "gui/Fmenu.h"
 
 #include "core/Fdm.h"
-#include "core/accessibility.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
-#include "core/progresswindow.h"
-#include "core/prompter.h"
-#include "core/tickgrid.h"
-#include "core/widgets.h"
+#include "gui/tickgrid.h"
 #include "data/dataset.h"
 #include "generic/pupilrules.h"
+#include "gui/accessibility.h"
+#include "gui/progresswindow.h"
+#include "gui/prompter.h"
+#include "gui/widgets.h"
 #include "orders/accounting.h"
 #include "orders/orderrules.h"
 
@@ -30,7 +30,7 @@
 
 #include <optional>
 
-using core::named;
+using gui::named;
 
 namespace {
 
@@ -48,7 +48,7 @@ bool showLoaded(Tfrm_menu *w, bool loaded)
 {
     w->aluModel->reset();
     if (!loaded) {
-        core::showError(w, dm->q_alu.lastError());
+        gui::showError(w, dm->q_alu.lastError());
         return false;
     }
     w->dbg_alu->setColumnWidth(0, 150);
@@ -71,9 +71,9 @@ Read readPupils(Tfrm_menu *w, const QString &statement, const QString &text)
     q_alu.setStatement(statement);
     data::Dataset::AsideRead read;
     {
-        core::ProgressWindow progress(QStringLiteral("Alunni"), w);
+        gui::ProgressWindow progress(QStringLiteral("Alunni"), w);
         progress.showAfter(kReadShownAfterMs);
-        std::optional<core::BusyCursor> busy;
+        std::optional<gui::BusyCursor> busy;
         busy.emplace();
         read = q_alu.openAside([&] {
             const bool go = progress.step(text, 0, 0);
@@ -105,7 +105,7 @@ void switchPupilsOff(Tfrm_menu *w)
     w->ckb_alu->hide();
     w->dbg_alu->setEnabled(false);
     w->btn_alu->setText(kPupilsOff);
-    core::tellNameChanged(w->btn_alu);
+    gui::tellNameChanged(w->btn_alu);
 }
 
 } // namespace
@@ -141,10 +141,10 @@ QWidget *Tfrm_menu::buildPupilPanel()
     aluModel->setCaptions({QStringLiteral("Nominativo"), QStringLiteral("Localita"),
                            QStringLiteral("Indirizzo"), QStringLiteral("Cap"), QStringLiteral("ID")});
     dbg_alu->setModel(aluModel);
-    core::wholeHeaders(dbg_alu);
+    gui::wholeHeaders(dbg_alu);
     // Empty and of no use until pupil mode is switched on: no Tab stop, no click.
     dbg_alu->setEnabled(false);
-    core::tickRowsByMouseAndKeyboard(dbg_alu, aluModel);
+    gui::tickRowsByMouseAndKeyboard(dbg_alu, aluModel);
     layout->addWidget(dbg_alu, 1);
     layout->addWidget(btn_filtra_alu);
     return panel;
@@ -165,7 +165,7 @@ bool Tfrm_menu::pupilModeOn() const
 void Tfrm_menu::btn_aluClick()
 {
     if (cmb_connect->currentText().isEmpty()) {
-        core::showInformation(
+        gui::showInformation(
             this, QStringLiteral("Nessuna interfaccia di connessione definita...funzione non attivabile!"));
         return;
     }
@@ -175,7 +175,7 @@ void Tfrm_menu::btn_aluClick()
     }
     else {
         if (!QDir(core::DataPaths(core::radice).path(QStringLiteral("Argo/Alunni"))).exists()) {
-            core::showInformation(this, QStringLiteral("Non risulta installato il software per la "
+            gui::showInformation(this, QStringLiteral("Non risulta installato il software per la "
                                                        "gestione degli alunni ARGO...funzione non "
                                                        "attivabile!"));
             return;
@@ -191,20 +191,20 @@ void Tfrm_menu::btn_aluClick()
     if (argo) {
         core::EnteRecord record;
         if (!core::readEnte(*dm, &record)) {
-            core::showError(this, dm->t_ente.lastError());
+            gui::showError(this, dm->t_ente.lastError());
             return;
         }
         dm->t_ente.close();
         if (!dm->db_argo_alu.isOpen()) {
             const orders::Credentials credentials = orders::credentialsOf(record, true);
-            auto busy = std::make_optional<core::BusyCursor>();
+            auto busy = std::make_optional<gui::BusyCursor>();
             dm->db_argo_alu.setDescription(QStringLiteral("ARGO Alunni"));
             if (!dm->db_argo_alu.openOdbc(
                     generic::argoPupilConnectionString(credentials.user, credentials.password))) {
                 const QString error = dm->db_argo_alu.lastError();
                 dm->db_argo_alu.close();
                 busy.reset();
-                core::showWarning(this, orders::connectionWarning(true, error));
+                gui::showWarning(this, orders::connectionWarning(true, error));
                 return;
             }
         }
@@ -217,7 +217,7 @@ void Tfrm_menu::btn_aluClick()
     ckb_alu->show();
     dbg_alu->setEnabled(true);
     btn_alu->setText(kPupilsOn);
-    core::tellNameChanged(btn_alu);
+    gui::tellNameChanged(btn_alu);
     // From the button the keyboard goes on to the register just read: a screen reader says the
     // grid and how many pupils it holds.
     if (btn_alu->hasFocus())
@@ -248,19 +248,19 @@ void Tfrm_menu::btn_filtra_aluClick()
         names << q_alu.valueAt(row, name).toString();
     }
     if (memo_sql_alu2.isEmpty()) {
-        core::showInformation(this, QStringLiteral("Nessun Alunno selezionato!!"));
+        gui::showInformation(this, QStringLiteral("Nessun Alunno selezionato!!"));
         nessun_alunno = QStringLiteral("S");
         return;
     }
     const generic::PupilClause clause = generic::pupilClause(memo_sql_alu2, argo, names);
     if (!clause.refusal.isEmpty()) {
-        core::showWarning(this, clause.refusal);
+        gui::showWarning(this, clause.refusal);
         nessun_alunno = QStringLiteral("S");
         return;
     }
     if (clause.lines.isEmpty()) {
         // Pupils without a key cannot be asked for; without a clause every pupil would come back.
-        core::showWarning(this, QStringLiteral("Gli alunni selezionati non hanno un codice nel "
+        gui::showWarning(this, QStringLiteral("Gli alunni selezionati non hanno un codice nel "
                                                "registro: nessun bollettino può essere stampato."));
         nessun_alunno = QStringLiteral("S");
         return;
@@ -290,7 +290,7 @@ void Tfrm_menu::btn_filtra_aluClick()
     if (q_alu.isEmpty()) {
         switchPupilsOff(this);
         nessun_alunno = QStringLiteral("S");
-        core::showWarning(this, QStringLiteral("Nessuno degli alunni selezionati è più presente "
+        gui::showWarning(this, QStringLiteral("Nessuno degli alunni selezionati è più presente "
                                                "nel registro degli alunni: nessun bollettino è "
                                                "stato stampato. Premere \"Attiva Alunni\" per "
                                                "leggere di nuovo il registro."));

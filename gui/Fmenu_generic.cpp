@@ -1,13 +1,13 @@
 // The main window's generic slips page: the eight generic fields of a typed slip, the list files
 // that keep them, and the print buttons of the typed slip.
-#include "core/Fmenu.h"
+#include "gui/Fmenu.h"
 
-#include "core/TEditTyped.h"
 #include "core/dataroot.h"
 #include "core/preffiles.h"
-#include "core/prompter.h"
-#include "core/widgets.h"
 #include "generic/listfile.h"
+#include "gui/TEditTyped.h"
+#include "gui/prompter.h"
+#include "gui/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +36,7 @@
 #include <array>
 #include <functional>
 
-using core::named;
+using gui::named;
 
 namespace {
 
@@ -103,7 +103,7 @@ generic::GenericFields genericTexts(const Tfrm_menu &window)
 QPushButton *button(const QString &caption, const char *name, QStyle::StandardPixmap icon)
 {
     auto *result = named(new QPushButton(caption), name);
-    result->setIcon(core::standardIcon(icon));
+    result->setIcon(gui::standardIcon(icon));
     // Enter in a field never presses a button of the page.
     result->setAutoDefault(false);
     result->setDefault(false);
@@ -161,8 +161,8 @@ QWidget *Tfrm_menu::buildGenericPage()
     };
     int row = 0;
     for (const Row &r : rows) {
-        core::limitTyping(r.field, r.limit);
-        fields->addWidget(core::buddyLabel(QString::fromUtf8(r.caption), r.field), row, 0);
+        gui::limitTyping(r.field, r.limit);
+        fields->addWidget(gui::buddyLabel(QString::fromUtf8(r.caption), r.field), row, 0);
         if (r.narrow) {
             r.field->setFixedWidth(
                 r.field->fontMetrics().horizontalAdvance(QString(r.limit + 1, u'0')) + 12);
@@ -250,7 +250,7 @@ void Tfrm_menu::edt_importoExit()
 {
     if (generic::amountAccepted(edt_importo->text()))
         return;
-    core::showInformation(this, QStringLiteral("L'importo deve avere due decimali!"));
+    gui::showInformation(this, QStringLiteral("L'importo deve avere due decimali!"));
     edt_importo->clear();
 }
 
@@ -263,14 +263,14 @@ void Tfrm_menu::BitBtn1Click()
 {
     const generic::GenericFields texts = genericTexts(*this);
     if (generic::allEmpty(texts)) {
-        core::showWarning(this, QStringLiteral("Nessun campo digitato... Salvataggio non consentito!"));
+        gui::showWarning(this, QStringLiteral("Nessun campo digitato... Salvataggio non consentito!"));
         return;
     }
     memo_alunni = generic::listFileLines(texts);
 
     // A missing folder is made first; if that fails the dialog opens all the same.
     QDir().mkpath(listFolder());
-    const QString path = core::prompter().saveFileName(
+    const QString path = gui::prompter().saveFileName(
         this, QStringLiteral("Salva con nome"),
         listFileName.isEmpty() ? listFolder() : listFileName, kListFilter);
     if (path.isEmpty())
@@ -289,24 +289,24 @@ void Tfrm_menu::BitBtn1Click()
         captions.insert(i + 1, captionOf(edits[i]));
     QString error;
     if (!core::writeLines(file, memo_alunni, &error, captions)) {
-        core::showError(this, error);
+        gui::showError(this, error);
         return;
     }
     listFileName = file;
-    core::showInformation(this, QStringLiteral("Dati memorizzati correttamente!"));
+    gui::showInformation(this, QStringLiteral("Dati memorizzati correttamente!"));
 }
 
 void Tfrm_menu::BitBtn3Click()
 {
     QDir().mkpath(listFolder());
-    const QString path = core::prompter().openFileName(this, QStringLiteral("Apri elenco"),
+    const QString path = gui::prompter().openFileName(this, QStringLiteral("Apri elenco"),
                                                        listFolder(), kListFilter);
     if (path.isEmpty())
         return;
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            core::showError(this, QDir::toNativeSeparators(path) + QStringLiteral(": ")
+            gui::showError(this, QDir::toNativeSeparators(path) + QStringLiteral(": ")
                                       + file.errorString());
             return;
         }
@@ -314,14 +314,14 @@ void Tfrm_menu::BitBtn3Click()
         // the byte when it is no text a slip can hold. Only the lines of a list file are kept.
         const data::CheckedText text = data::readCheckedText(file, generic::kLineCount);
         if (text.fault) {
-            core::showError(this, generic::listFileRefusal(path, *text.fault));
+            gui::showError(this, generic::listFileRefusal(path, *text.fault));
             return;
         }
         memo_alunni = text.lines;
     }
     const generic::ListFileContent content = generic::readListFile(memo_alunni);
     if (!content.marked)
-        core::showWarning(this, QStringLiteral("Il contenuto del file selezionato potrebbe essere "
+        gui::showWarning(this, QStringLiteral("Il contenuto del file selezionato potrebbe essere "
                                                "non conforme alle caratteristiche "
                                                "necessarie...verificare!"));
     listFileName = path;

@@ -1,11 +1,11 @@
-#include "core/accessibility.h"
+#include "gui/accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QValidator>
 
-namespace core {
+namespace gui {
 
 namespace {
 
@@ -232,4 +232,4 @@ void installAccessibility()
     Q_UNUSED(installed);
 }
 
-} // namespace core
+} // namespace gui

@@ -6,7 +6,7 @@
 
 class QSocketNotifier;
 
-namespace core {
+namespace gui {
 
 // A trace of the windows for timing the program from outside, off unless the environment
 // variable CORVALLO_WINDOW_TRACE is set (to anything) when the program starts:
@@ -36,4 +36,4 @@ private:
     QSocketNotifier *m_notifier = nullptr;
 };
 
-} // namespace core
+} // namespace gui

@@ -1,14 +1,14 @@
-#include "printing/Fstampe.h"
+#include "gui/Fstampe.h"
 
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
-#include "core/TEditTyped.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
-#include "core/progresswindow.h"
-#include "core/prompter.h"
-#include "core/widgets.h"
 #include "data/dataset.h"
+#include "gui/Fmenu.h"
+#include "gui/TEditTyped.h"
+#include "gui/progresswindow.h"
+#include "gui/prompter.h"
+#include "gui/widgets.h"
 #include "printing/printjob.h"
 #include "slips/layouts.h"
 #include "slips/printlimits.h"
@@ -28,7 +28,7 @@
 
 Tfrm_stampe *frm_stampe = nullptr;
 
-using core::named;
+using gui::named;
 
 namespace {
 
@@ -112,10 +112,10 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     auto *margins = new QGridLayout;
     edt_top = marginField("edt_top");
     edt_left = marginField("edt_left");
-    margins->addWidget(core::buddyLabel(QStringLiteral("Margine superiore"), edt_top), 0, 0);
+    margins->addWidget(gui::buddyLabel(QStringLiteral("Margine superiore"), edt_top), 0, 0);
     margins->addWidget(edt_top, 0, 1);
     margins->addWidget(new QLabel(QStringLiteral("mm")), 0, 2);
-    margins->addWidget(core::buddyLabel(QStringLiteral("Margine sinistro"), edt_left), 1, 0);
+    margins->addWidget(gui::buddyLabel(QStringLiteral("Margine sinistro"), edt_left), 1, 0);
     margins->addWidget(edt_left, 1, 1);
     margins->addWidget(new QLabel(QStringLiteral("mm")), 1, 2);
     margins->setColumnStretch(3, 1);
@@ -181,9 +181,9 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     cmb_font->setEditable(true);
     cmb_font->addItems(slips::fontSizes());
     cmb_font->setEditText(QString());
-    core::refuseTyping(cmb_font);
+    gui::refuseTyping(cmb_font);
     auto *font = new QGridLayout;
-    font->addWidget(core::buddyLabel(QStringLiteral("Dimensione carattere campi su stampa"), cmb_font),
+    font->addWidget(gui::buddyLabel(QStringLiteral("Dimensione carattere campi su stampa"), cmb_font),
                     0, 0, 1, 2);
     font->addWidget(new QLabel(QStringLiteral("(Beneficiario - Causale - Versante)")), 1, 0);
     font->addWidget(cmb_font, 1, 1);
@@ -203,7 +203,7 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     edt_ncopie->setMaxLength(3);
     edt_ncopie->setContextMenuPolicy(Qt::NoContextMenu);
     edt_ncopie->setFixedWidth(edt_ncopie->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
-    lbl_ncopie = named(core::buddyLabel(QStringLiteral("N° Dazeroziza da stampare"), edt_ncopie),
+    lbl_ncopie = named(gui::buddyLabel(QStringLiteral("N° Dazeroziza da stampare"), edt_ncopie),
                        "lbl_ncopie");
     // The number of slips above the print button: side by side they are wider than the window.
     auto *copies = new QHBoxLayout;
@@ -229,7 +229,7 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     Label6->setWordWrap(true);
     layout->addWidget(Label6);
 
-    core::whiteCaptions(this);
+    gui::whiteCaptions(this);
     lbl_centro_lato = named(new QLabel(QStringLiteral("Laterale"), this), "lbl_centro_lato");
     lbl_centro_lato->hide();
 
@@ -239,7 +239,7 @@ Tfrm_stampe::Tfrm_stampe(QWidget *parent) : QDialog(parent)
     QWidget::setTabOrder(sbt_alunni, sbt_mandati);
     QWidget::setTabOrder(sbt_mandati, sbt_prova);
     // Tab reaches each group of options on its ticked choice, so Space there changes nothing.
-    core::radioTabStops(this);
+    gui::radioTabStops(this);
 
     connect(sbt_mandati, &QPushButton::clicked, this, &Tfrm_stampe::sbt_mandatiClick);
     connect(sbt_alunni, &QPushButton::clicked, this, &Tfrm_stampe::sbt_alunniClick);
@@ -275,7 +275,7 @@ void Tfrm_stampe::openFor(const QString &layout)
         noteReplaced(edt_left->accessibleName(), margins.refusedLeft, margins.left);
 
     // 5-6. The print request, and the orders from their first row.
-    printRequest().lbl_chiama = layout;
+    printRequest().layout = layout;
     if (frm_menu->pgc_tiposta->currentWidget() == frm_menu->p_dist)
         dm->q_op.first();
 
@@ -314,7 +314,7 @@ void Tfrm_stampe::tellReplaced()
         return;
     const QString message = printing::replacedValuesMessage(m_replaced);
     m_replaced.clear();
-    core::showWarning(this, message);
+    gui::showWarning(this, message);
 }
 
 void Tfrm_stampe::moveEvent(QMoveEvent *event)
@@ -357,12 +357,12 @@ void Tfrm_stampe::keepOuterSize()
 void Tfrm_stampe::FormShow()
 {
     const bool generic = frm_menu->pgc_tiposta->currentWidget() == frm_menu->p_alunni;
-    const bool a4 = printRequest().lbl_chiama == QLatin1String("bollA4");
+    const bool a4 = printRequest().layout == QLatin1String("bollA4");
 
     // 1-3. Font and what a showing starts without; the size is set on every showing
     // (showEvent).
     if (cmb_font->currentText().isEmpty())
-        core::setComboText(cmb_font, QString::number(slips::kStandardFontSize));
+        gui::setComboText(cmb_font, QString::number(slips::kStandardFontSize));
     edt_ncopie->clear();
 
     // 4-6. The panels of this layout and page.
@@ -401,7 +401,7 @@ void Tfrm_stampe::FormShow()
         rdb_provano->setChecked(true);
     const core::StoredFontSize font = core::readFontSize(lines);
     if (!font.value.isEmpty())
-        core::setComboText(cmb_font, font.value);
+        gui::setComboText(cmb_font, font.value);
     if (!font.refused.isEmpty())
         noteReplaced(cmb_font->accessibleName(), font.refused, font.value);
     const QString reason = core::lineAt(lines, core::prefline::ReasonSource);
@@ -421,30 +421,30 @@ void Tfrm_stampe::FormShow()
     rdb_su->setChecked(true);
     if (a4)
         pnl_posiz->setVisible(generic || dm->q_op.recordCount() == 1
-                              || printRequest().lbl_cumulo == QLatin1String("S"));
+                              || printRequest().closingCumulation == QLatin1String("S"));
 }
 
 void Tfrm_stampe::prepareShow()
 {
     // A cumulated print has one slip, made of the generic fields: the orders grid is hidden and
     // the report gets its own driving row.
-    printRequest().lbl_cumulo.clear();
+    printRequest().closingCumulation.clear();
     if (frm_menu->rdb_cumsi->isChecked()) {
         frm_menu->dbg_op->hide();
-        printRequest().lbl_cumulo = QStringLiteral("S");
+        printRequest().closingCumulation = QStringLiteral("S");
     }
 }
 
 void Tfrm_stampe::sbt_mandatiClick()
 {
-    printRequest().lbl_quale_sta = frm_menu->rdb_cumsi->isChecked() ? QStringLiteral("A")
+    printRequest().kind = frm_menu->rdb_cumsi->isChecked() ? QStringLiteral("A")
                                                                      : QString();
     sbt_mandClick();
 }
 
 void Tfrm_stampe::sbt_alunniClick()
 {
-    printRequest().lbl_quale_sta = QStringLiteral("A");
+    printRequest().kind = QStringLiteral("A");
     sbt_mandClick();
 }
 
@@ -454,7 +454,7 @@ void Tfrm_stampe::FormClose()
     // Generic and cumulated prints drive the report with rows of their own, so the orders
     // dataset was never replaced and has nothing to restore.
     // 2. After a cumulated print the orders of the list come back, without those printed.
-    if (request.lbl_cumulo == QLatin1String("S")) {
+    if (request.closingCumulation == QLatin1String("S")) {
         frm_menu->dbg_op->show();
         frm_menu->reloadOrders();
     }
@@ -462,10 +462,10 @@ void Tfrm_stampe::FormClose()
     // print request is cleared, so that its reload shows every order of the list, also after a
     // cumulated print.
     const bool exclusionPrinted =
-        request.lbl_stampato == QLatin1String("S") && !frm_menu->lbl_escludi->isHidden();
+        request.printed == QLatin1String("S") && !frm_menu->lbl_escludi->isHidden();
     // 4-5.
-    request.lbl_cumulo.clear();
-    request.lbl_stampato.clear();
+    request.closingCumulation.clear();
+    request.printed.clear();
     if (exclusionPrinted)
         frm_menu->lbl_attdisClick();
     if (frm_menu->rdb_cumsi->isChecked())

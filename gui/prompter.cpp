@@ -1,4 +1,4 @@
-#include "core/prompter.h"
+#include "gui/prompter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
-namespace core {
+namespace gui {
 
 namespace {
 
@@ -165,4 +165,4 @@ BusyCursor::~BusyCursor()
     QApplication::restoreOverrideCursor();
 }
 
-} // namespace core
+} // namespace gui

@@ -1,4 +1,4 @@
-#include "core/CheckPrevious.h"
+#include "gui/CheckPrevious.h"
 
 #include <QCryptographicHash>
 #include <QDir>

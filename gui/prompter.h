@@ -5,7 +5,7 @@
 class QWidget;
 class QPrinter;
 
-namespace core {
+namespace gui {
 
 // Every modal question of the program goes through here, so tests can answer them.
 // The default shows real Qt dialogs; a test installs its own for the length of a test.
@@ -62,4 +62,4 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-} // namespace core
+} // namespace gui

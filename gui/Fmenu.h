@@ -209,8 +209,10 @@ public:
     // a save writes only the fields changed since, and only while another workstation has not
     // changed them meanwhile.
     core::EnteRecord enteLetto;
+    // The field (objectName) that shows each column of core::enteColumns().
+    static const char *enteField(int column);
 
-    // --- Frame and base settings (core/Fmenu.cpp) ---
+    // --- Frame and base settings (Fmenu.cpp) ---
     void FormShow();
     // Step 3 of Save and show lists: saves what the fields changed; on a change made meanwhile
     // on another workstation asks whether to overwrite it. False when nothing was saved and the
@@ -235,7 +237,7 @@ public:
     void sbt_menoClick();
     void pgc_tipostaChange();
 
-    // --- Accounting connection, lists and orders (orders/) ---
+    // --- Accounting connection, lists and orders (Fmenu_orders.cpp) ---
     void cmb_connectClick();
     void cmb_contoChange();
     void rdb_noteClick();
@@ -254,8 +256,12 @@ public:
     // their amounts carry another deduction. False when that failed or was refused.
     bool ordersFollowTheDeduction();
 
-    // --- Exclusion, cumulation and saved reasons (orders/) ---
+    // --- Exclusion, cumulation and saved reasons (Fmenu_cumulation.cpp) ---
     void lbl_attdisClick();
+    // The exclusion switch lbl_attdis, a text that reads as a link: "Escludi alcuni mandati" in
+    // blue while the exclusion is off, "Disattiva esclusione" in red while it is on, on a light
+    // patch.
+    void showExclusionSwitch(bool on);
     void ckb_esc_ordClick();
     void bbt_escludiClick();
     void rdb_cumsiClick();
@@ -265,12 +271,12 @@ public:
     void sbt_aggClick();
     void sbt_delcausClick();
 
-    // --- Print settings: opening the window for a layout (printing/) ---
+    // --- Print settings: opening the window for a layout (Fmenu_printing.cpp) ---
     void bbt_2Click();
     void bbt_3Click();
     void bbt_a4Click();
 
-    // --- Generic slips (generic/) ---
+    // --- Generic slips (Fmenu_generic.cpp) ---
     void p_alunniShow();
     void bbt_pul_genClick();
     void edt_importoExit();
@@ -281,7 +287,7 @@ public:
     void BitBtn5Click();
     // The folder the list-file dialogs open in.
     QString listFolder() const;
-    // --- Pupils (generic/) ---
+    // --- Pupils (Fmenu_pupils.cpp) ---
     void btn_aluClick();
     void ckb_aluClick();
     void btn_filtra_aluClick();

@@ -1,7 +1,7 @@
-#include "core/progresswindow.h"
+#include "gui/progresswindow.h"
 
-#include "core/prompter.h"
-#include "core/widgets.h"
+#include "gui/prompter.h"
+#include "gui/widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace core {
+namespace gui {
 
 ProgressWindow::ProgressWindow(const QString &title, QWidget *parent)
     : QDialog(parent ? parent : QApplication::activeModalWidget())
@@ -93,4 +93,4 @@ void ProgressWindow::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-} // namespace core
+} // namespace gui

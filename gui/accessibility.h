@@ -3,7 +3,7 @@
 class QWidget;
 
 // What the program tells assistive technology beyond what Qt's widgets tell of themselves.
-namespace core {
+namespace gui {
 
 // Installs, once for the application, the program's own accessible interfaces:
 //  - every single-line field (QLineEdit and the fields derived from it) reports its text as one
@@ -18,4 +18,4 @@ void installAccessibility();
 // what it will do next), so that a screen reader on it says the new name.
 void tellNameChanged(QWidget *control);
 
-} // namespace core
+} // namespace gui

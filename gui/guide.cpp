@@ -1,4 +1,4 @@
-#include "core/guide.h"
+#include "gui/guide.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace core {
+namespace gui {
 
 namespace {
 
@@ -50,4 +50,4 @@ void showGuide(QWidget *parent, const QString &section)
     g_text->setFocus();
 }
 
-} // namespace core
+} // namespace gui

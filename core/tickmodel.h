@@ -5,8 +5,6 @@
 #include <functional>
 #include <vector>
 
-class QTableView;
-
 namespace core {
 
 // A grid over a dataset whose rows can be ticked: while ticking, the first column carries a tick
@@ -56,9 +54,5 @@ public:
 private:
     std::vector<char> m_ticks;
 };
-
-// While the grid's model is ticking, a click anywhere on a row and the space bar tick or untick
-// that row. Otherwise a click only moves to the row, and no key or click changes a tick.
-void tickRowsByMouseAndKeyboard(QTableView *grid, TickModel *model);
 
 } // namespace core

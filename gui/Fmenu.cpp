@@ -1,16 +1,16 @@
-#include "core/Fmenu.h"
+#include "gui/Fmenu.h"
 
-#include "core/Favvio.h"
 #include "core/Fdm.h"
-#include "core/TEditTyped.h"
 #include "core/dataroot.h"
 #include "core/dates.h"
 #include "core/ente.h"
-#include "core/guide.h"
 #include "core/preffiles.h"
-#include "core/prompter.h"
 #include "core/startup.h"
-#include "core/widgets.h"
+#include "gui/Favvio.h"
+#include "gui/TEditTyped.h"
+#include "gui/guide.h"
+#include "gui/prompter.h"
+#include "gui/widgets.h"
 #include "orders/orderrules.h"
 #include "orders/shownorders.h"
 
@@ -39,7 +39,7 @@
 
 Tfrm_menu *frm_menu = nullptr;
 
-using core::named;
+using gui::named;
 
 namespace {
 
@@ -48,7 +48,7 @@ QLineEdit *lineEdit(const char *name, int typingLimit = 0)
 {
     auto *edit = named(new QLineEdit, name);
     if (typingLimit > 0)
-        core::limitTyping(edit, typingLimit);
+        gui::limitTyping(edit, typingLimit);
     return edit;
 }
 
@@ -144,7 +144,7 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_u
     for (const auto &[page, caption] : pages) {
         page->setProperty("corvalloPage", true);
         page->setAutoFillBackground(true);
-        pgc_tiposta->addTab(page, core::standardIcon(icons[i++]), QString::fromUtf8(caption));
+        pgc_tiposta->addTab(page, gui::standardIcon(icons[i++]), QString::fromUtf8(caption));
     }
     setPageTabVisible(p_eledist, false);
     setPageTabVisible(p_dist, false);
@@ -175,8 +175,8 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_u
     layout->addWidget(pgc_tiposta);
     // The look stands on the pages, not on the window: the windows and dialogs opened over the
     // main window (the print settings, Qt's printer and file dialogs) do not inherit it.
-    pgc_tiposta->setStyleSheet(core::mainWindowStyle());
-    core::whiteCaptions(this);
+    pgc_tiposta->setStyleSheet(gui::mainWindowStyle());
+    gui::whiteCaptions(this);
 
     // The base settings and the services page.
     connect(bbt_filtri, &QPushButton::clicked, this, [this] { bbt_filtriClick(); });
@@ -208,9 +208,9 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_u
     connectGeneric();
 
     // Enter in a field never presses a button; Tab reaches a group of options on its choice.
-    core::noDefaultButtons(this);
-    core::radioTabStops(this);
-    core::roomForTitles(this);
+    gui::noDefaultButtons(this);
+    gui::radioTabStops(this);
+    gui::roomForTitles(this);
 }
 
 Tfrm_menu::~Tfrm_menu() = default;
@@ -233,7 +233,7 @@ QWidget *Tfrm_menu::buildBasePage()
     edt_fax_ente = lineEdit("edt_fax_ente", 13);
     edt_mail_ente = lineEdit("edt_mail_ente", 50);
     edt_sito_ente = lineEdit("edt_sito_ente", 50);
-    using core::captionAbove;
+    using gui::captionAbove;
     enteLayout->addWidget(captionAbove(QStringLiteral("Denominazione"), edt_denom), 0, 0, 1, 5);
     enteLayout->addWidget(captionAbove(QStringLiteral("Indirizzo"), edt_indir), 1, 0, 1, 5);
     enteLayout->addWidget(captionAbove(QStringLiteral("Comune"), edt_com_ente), 2, 0);
@@ -257,21 +257,21 @@ QWidget *Tfrm_menu::buildBasePage()
     // Lists without typing; the interface may still show a stored text it does not offer.
     cmb_connect = named(new QComboBox, "cmb_connect");
     cmb_connect->setEditable(true);
-    core::refuseTyping(cmb_connect);
+    gui::refuseTyping(cmb_connect);
     cmb_connect->setAccessibleName(QStringLiteral("Interfaccia di connessione"));
     cmb_connect->setMinimumContentsLength(12);
     cmb_conto = named(new QComboBox, "cmb_conto");
     cmb_conto->setEditable(true);
-    core::refuseTyping(cmb_conto);
+    gui::refuseTyping(cmb_conto);
     cmb_conto->setAccessibleName(QStringLiteral("Modalità C/C Postale"));
     cmb_conto->setMinimumContentsLength(40);
     lbl_mod_pag = named(new QLabel, "lbl_mod_pag");
     lbl_mod_pag->hide();
     // Each list has a caption of its own, which screen readers announce instead of its item.
-    choiceLayout->addWidget(core::buddyLabel(QStringLiteral("Interfaccia:"), cmb_connect));
+    choiceLayout->addWidget(gui::buddyLabel(QStringLiteral("Interfaccia:"), cmb_connect));
     choiceLayout->addWidget(cmb_connect);
     choiceLayout->addSpacing(12);
-    choiceLayout->addWidget(core::buddyLabel(QStringLiteral("Modalità C/C Postale:"), cmb_conto));
+    choiceLayout->addWidget(gui::buddyLabel(QStringLiteral("Modalità C/C Postale:"), cmb_conto));
     choiceLayout->addWidget(cmb_conto, 1);
     choiceLayout->addWidget(lbl_mod_pag);
     layout->addWidget(choice);
@@ -297,8 +297,8 @@ QWidget *Tfrm_menu::buildBasePage()
 
     auto *period = new QGroupBox(QStringLiteral("4)   Periodo distinte/mandati:"));
     auto *periodLayout = new QHBoxLayout(period);
-    mke_dadata = named(core::maskedDateEdit(), "mke_dadata");
-    mke_adata = named(core::maskedDateEdit(), "mke_adata");
+    mke_dadata = named(gui::maskedDateEdit(), "mke_dadata");
+    mke_adata = named(gui::maskedDateEdit(), "mke_adata");
     for (QLineEdit *date : {mke_dadata, mke_adata}) {
         date->setFixedWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000"))
                             + 16);
@@ -310,11 +310,11 @@ QWidget *Tfrm_menu::buildBasePage()
     sbt_tutto_anno = named(new QPushButton(QStringLiteral("Tutto l'anno")), "sbt_tutto_anno");
     sbt_tutto_anno->setToolTip(QStringLiteral("Imposta date dal 1 Gennaio al 31 Dicembre"));
     periodLayout->addWidget(
-        core::buddyLabel(QStringLiteral("Visualizza elenco distinte da data"), mke_dadata));
+        gui::buddyLabel(QStringLiteral("Visualizza elenco distinte da data"), mke_dadata));
     periodLayout->addWidget(mke_dadata);
     periodLayout->addWidget(SpinButton1);
     periodLayout->addSpacing(12);
-    periodLayout->addWidget(core::buddyLabel(QStringLiteral("a data"), mke_adata));
+    periodLayout->addWidget(gui::buddyLabel(QStringLiteral("a data"), mke_adata));
     periodLayout->addWidget(mke_adata);
     periodLayout->addWidget(SpinButton2);
     periodLayout->addSpacing(12);
@@ -336,7 +336,7 @@ QWidget *Tfrm_menu::buildServicesPage()
 
     SpeedButton5 = named(new QPushButton(QStringLiteral(" Guida all'uso del programma")),
                          "SpeedButton5");
-    SpeedButton5->setIcon(core::standardIcon(QStyle::SP_DialogHelpButton));
+    SpeedButton5->setIcon(gui::standardIcon(QStyle::SP_DialogHelpButton));
     sbt_meno = named(new QPushButton(QStringLiteral("Attiva possibilità di sottrarre Euro")),
                      "sbt_meno");
     layout->addWidget(SpeedButton5, 0, Qt::AlignLeft);
@@ -350,7 +350,7 @@ QWidget *Tfrm_menu::buildServicesPage()
     edt_dim_caus->setContextMenuPolicy(Qt::NoContextMenu);
     edt_dim_caus->setFixedWidth(edt_dim_caus->fontMetrics().horizontalAdvance(u'0') * 5 + 12);
     SpeedButton4 = named(new QPushButton(QStringLiteral("Conferma")), "SpeedButton4");
-    widthLayout->addWidget(core::buddyLabel(QStringLiteral("Larghezza campo causale:"), edt_dim_caus));
+    widthLayout->addWidget(gui::buddyLabel(QStringLiteral("Larghezza campo causale:"), edt_dim_caus));
     widthLayout->addWidget(edt_dim_caus);
     widthLayout->addWidget(new QLabel(QStringLiteral("(dimensione standard 440)")));
     widthLayout->addWidget(SpeedButton4);
@@ -363,9 +363,9 @@ QWidget *Tfrm_menu::buildServicesPage()
         auto *grid = new QGridLayout(group);
         password->setEchoMode(QLineEdit::Password);
         user->setEchoMode(QLineEdit::Password);
-        grid->addWidget(core::buddyLabel(QStringLiteral("User name"), user), 0, 0);
+        grid->addWidget(gui::buddyLabel(QStringLiteral("User name"), user), 0, 0);
         grid->addWidget(user, 0, 1);
-        grid->addWidget(core::buddyLabel(QStringLiteral("Password"), password), 1, 0);
+        grid->addWidget(gui::buddyLabel(QStringLiteral("Password"), password), 1, 0);
         grid->addWidget(password, 1, 1);
         user->setAccessibleName(title + QStringLiteral(": User name"));
         password->setAccessibleName(title + QStringLiteral(": Password"));
@@ -385,7 +385,7 @@ QWidget *Tfrm_menu::buildServicesPage()
     layout->addWidget(pnl_sissi, 0, Qt::AlignLeft);
 
     BitBtn6 = named(new QPushButton(QStringLiteral("Memorizza user name e  password")), "BitBtn6");
-    BitBtn6->setIcon(core::standardIcon(QStyle::SP_DialogSaveButton));
+    BitBtn6->setIcon(gui::standardIcon(QStyle::SP_DialogSaveButton));
     layout->addWidget(BitBtn6, 0, Qt::AlignLeft);
     layout->addStretch(1);
     return page;
@@ -403,7 +403,7 @@ QString Tfrm_menu::fieldText(const QString &objectName) const
 void Tfrm_menu::setFieldText(const QString &objectName, const QString &text)
 {
     if (auto *combo = findChild<QComboBox *>(objectName))
-        core::setComboText(combo, text);
+        gui::setComboText(combo, text);
     else if (auto *edit = findChild<QLineEdit *>(objectName))
         edit->setText(text);
 }
@@ -414,7 +414,7 @@ void Tfrm_menu::setPageTabVisible(QWidget *page, bool visible)
     // user's pick.
     const bool wasProgram = m_programSwitch;
     m_programSwitch = true;
-    core::setTabShown(pgc_tiposta, page, visible);
+    gui::setTabShown(pgc_tiposta, page, visible);
     m_programSwitch = wasProgram;
     // While the lists are hidden, the tab of the base settings says so and how they come back:
     // a screen reader speaks it with the tab, when the user lands on it and they disappear.
@@ -500,7 +500,7 @@ void Tfrm_menu::FormShow()
     }
     if (!repaired.isEmpty()) {
         const QString files = repaired.join(QStringLiteral(", "));
-        core::showInformation(
+        gui::showInformation(
             this, (repaired.size() == 1
                        ? QStringLiteral("Il file %1 era danneggiato ed è stato riparato.")
                        : QStringLiteral("I file %1 erano danneggiati e sono stati riparati."))
@@ -517,7 +517,7 @@ void Tfrm_menu::FormShow()
         edt_caus_cum->setEditText(current);
         reasonsWhole = reasons.whole;
         if (!reasons.whole)
-            core::showWarning(this, core::reasonsTooLargeMessage(reasonsPath(), reasons.items.size()));
+            gui::showWarning(this, core::reasonsTooLargeMessage(reasonsPath(), reasons.items.size()));
     }
 
     // 3. Preferences.
@@ -551,17 +551,39 @@ namespace {
 // another workstation is never put into the list box behind the user's back.
 bool isInterfaceColumn(int column)
 {
-    return QLatin1String(core::enteColumns()[column].field) == QLatin1String("cmb_connect");
+    return QLatin1String(Tfrm_menu::enteField(column)) == QLatin1String("cmb_connect");
 }
 
 } // namespace
 
+const char *Tfrm_menu::enteField(int column)
+{
+    static const std::array<const char *, core::kEnteColumnCount> fields = {
+        "edt_denom",
+        "edt_indir",
+        "edt_com_ente",
+        "edt_cap_ente",
+        "edt_pr_ente",
+        "edt_cf_ente",
+        "edt_cm_ente",
+        "edt_tel_ente",
+        "edt_fax_ente",
+        "edt_mail_ente",
+        "edt_sito_ente",
+        "edt_user_sissi",
+        "edt_pw_sissi",
+        "edt_user_argo",
+        "edt_pw_argo",
+        "cmb_connect",
+    };
+    return fields[column];
+}
+
 bool Tfrm_menu::saveInstitutionRecord()
 {
-    const auto &columns = core::enteColumns();
     core::EnteRecord values;
     for (int i = 0; i < core::kEnteColumnCount; ++i)
-        values[i] = fieldText(QLatin1String(columns[i].field));
+        values[i] = fieldText(QLatin1String(enteField(i)));
 
     // The stored record replaces what the window read: kept = columns whose field keeps its own
     // text (changed here, not conflicting, when nothing was saved).
@@ -574,8 +596,8 @@ bool Tfrm_menu::saveInstitutionRecord()
             if (kept.contains(i))
                 continue;
             const QString stored = core::enteText(save.stored[i]);
-            if (fieldText(QLatin1String(columns[i].field)) != stored)
-                setFieldText(QLatin1String(columns[i].field), stored);
+            if (fieldText(QLatin1String(enteField(i))) != stored)
+                setFieldText(QLatin1String(enteField(i)), stored);
         }
     };
     // What this window changed that does not clash with the other workstation.
@@ -591,7 +613,7 @@ bool Tfrm_menu::saveInstitutionRecord()
 
     core::EnteSave save;
     {
-        core::BusyCursor busy;
+        gui::BusyCursor busy;
         save = core::saveEnte(*dm, enteLetto, values);
     }
     if (save.outcome == core::EnteSave::Outcome::Conflict) {
@@ -608,11 +630,11 @@ bool Tfrm_menu::saveInstitutionRecord()
                 overwrite[i] = first.stored[i];
         }
         {
-            core::BusyCursor busy;
+            gui::BusyCursor busy;
             save = core::saveEnte(*dm, first.stored, overwrite);
         }
         if (save.outcome == core::EnteSave::Outcome::Conflict) {
-            core::showWarning(
+            gui::showWarning(
                 this, QStringLiteral("I dati dell'ente sono stati modificati di nuovo da un'altra "
                                      "postazione: nulla è stato salvato. La finestra mostra ora i "
                                      "valori memorizzati; ripetere le modifiche e salvare."));
@@ -621,7 +643,7 @@ bool Tfrm_menu::saveInstitutionRecord()
         }
     }
     if (save.outcome == core::EnteSave::Outcome::Failed) {
-        core::showError(this, save.error);
+        gui::showError(this, save.error);
         return false;
     }
     // A table without its row keeps what the window shows.
@@ -633,7 +655,7 @@ bool Tfrm_menu::saveInstitutionRecord()
 void Tfrm_menu::applyPreferences()
 {
     memo_filtri = core::readLines(preferencesPath());
-    core::setComboText(cmb_conto, core::lineAt(memo_filtri, core::prefline::PaymentMode));
+    gui::setComboText(cmb_conto, core::lineAt(memo_filtri, core::prefline::PaymentMode));
     if (core::lineAt(memo_filtri, core::prefline::AccountSource) == QLatin1String("1"))
         rdb_note->setChecked(true);
     else
@@ -660,13 +682,13 @@ bool Tfrm_menu::bbt_filtriClick()
     for (QLineEdit *field :
          {edt_denom, edt_indir, edt_com_ente, edt_cap_ente, edt_pr_ente, edt_cf_ente}) {
         if (field->text().isEmpty()) {
-            core::showWarning(this, QStringLiteral("Dati essenziali mancanti!"));
+            gui::showWarning(this, QStringLiteral("Dati essenziali mancanti!"));
             return false;
         }
     }
     for (QLineEdit *field : {edt_user_argo, edt_pw_argo, edt_user_sissi, edt_pw_sissi}) {
         if (field->text().isEmpty()) {
-            core::showWarning(this,
+            gui::showWarning(this,
                               QStringLiteral("Indicare User e Password di connessione interfaccia!"));
             return false;
         }
@@ -682,17 +704,17 @@ bool Tfrm_menu::bbt_filtriClick()
     const QString toText = mke_adata->displayText();
     if (core::isEmptyDateText(fromText) || core::isEmptyDateText(toText)
         || cmb_conto->currentText().isEmpty()) {
-        core::showInformation(this, QStringLiteral("Indicare date e modalita di pagamento!"));
+        gui::showInformation(this, QStringLiteral("Indicare date e modalita di pagamento!"));
         return true;
     }
     const std::optional<QDate> from = core::dateFromText(fromText);
     const std::optional<QDate> to = core::dateFromText(toText);
     if (!from || !to) {
-        core::showError(this, core::notADateMessage(!from ? fromText : toText));
+        gui::showError(this, core::notADateMessage(!from ? fromText : toText));
         return true;
     }
     if (*from > *to) {
-        core::showWarning(this, QStringLiteral("Incongruenza fra le date!"));
+        gui::showWarning(this, QStringLiteral("Incongruenza fra le date!"));
         return true;
     }
 
@@ -710,7 +732,7 @@ bool Tfrm_menu::bbt_filtriClick()
                                                               : QStringLiteral("2")}};
     if (!core::updatePreferences(preferencesPath(), values, &error, &memo_filtri,
                                  {{core::prefline::PaymentMode, cmb_conto->accessibleName()}})) {
-        core::showError(this, error);
+        gui::showError(this, error);
         return true;
     }
 
@@ -719,8 +741,8 @@ bool Tfrm_menu::bbt_filtriClick()
     interfaccia_attiva = cmb_connect->currentText();
     showPage(p_eledist);
     const bool argo = interfaccia_attiva == QLatin1String("Argo");
-    core::setTabShown(pgc_distinte, p_argo, argo);
-    core::setTabShown(pgc_distinte, p_sissi, !argo);
+    gui::setTabShown(pgc_distinte, p_argo, argo);
+    gui::setTabShown(pgc_distinte, p_sissi, !argo);
     pgc_distinte->setCurrentWidget(argo ? p_argo : p_sissi);
     dm->q_op.setConnection(argo ? &dm->db_argo : &dm->db_sissi);
     return true;
@@ -731,7 +753,7 @@ void Tfrm_menu::checkDate(QLineEdit *field)
     const QString text = field->displayText();
     if (core::isEmptyDateText(text) || core::dateFromText(text))
         return;
-    core::showError(this, core::notADateMessage(text));
+    gui::showError(this, core::notADateMessage(text));
 }
 
 void Tfrm_menu::mke_dadataExit()
@@ -751,7 +773,7 @@ void Tfrm_menu::shiftDay(QLineEdit *field, int days)
         return;
     const std::optional<QDate> date = core::dateFromText(text);
     if (!date) {
-        core::showError(this, core::notADateMessage(text));
+        gui::showError(this, core::notADateMessage(text));
         return;
     }
     const QDate shifted = date->addDays(days);
@@ -794,27 +816,27 @@ void Tfrm_menu::SpeedButton4Click()
 {
     const QString text = edt_dim_caus->text();
     if (text.isEmpty()) {
-        core::showWarning(this, QStringLiteral("Nessun valore indicato!"));
+        gui::showWarning(this, QStringLiteral("Nessun valore indicato!"));
         return;
     }
     bool ok = false;
     const int width = text.toInt(&ok);
     if (!ok) {
-        core::showError(this, text + QStringLiteral(" non è un numero intero valido!"));
+        gui::showError(this, text + QStringLiteral(" non è un numero intero valido!"));
         return;
     }
     if (width < 160) {
-        core::showWarning(this, QStringLiteral("Il valore non può essere inferiore a 160!!!"));
+        gui::showWarning(this, QStringLiteral("Il valore non può essere inferiore a 160!!!"));
         edt_dim_caus->setText(QStringLiteral("440"));
         return;
     }
     QString error;
     if (!core::updatePreferences(preferencesPath(), {{core::prefline::ReasonWidth, text}}, &error,
                                  &memo_filtri)) {
-        core::showError(this, error);
+        gui::showError(this, error);
         return;
     }
-    core::showInformation(this, QStringLiteral("Larghezza impostata correttamente!"));
+    gui::showInformation(this, QStringLiteral("Larghezza impostata correttamente!"));
 }
 
 void Tfrm_menu::SpeedButton5Click()
@@ -824,7 +846,7 @@ void Tfrm_menu::SpeedButton5Click()
 
 QString Tfrm_menu::guideSection(const QWidget *from) const
 {
-    using namespace core::guide;
+    using namespace gui::guide;
     if (from == frm_avvio)
         return QLatin1String(kStart);
     if (from != this)
@@ -852,20 +874,20 @@ void Tfrm_menu::showHelp(QWidget *from)
         QUrl url = QUrl::fromLocalFile(file);
         url.setFragment(QStringLiteral("5"));
         if (!QDesktopServices::openUrl(url))
-            core::showError(this, QStringLiteral("Impossibile aprire la guida ") + file);
+            gui::showError(this, QStringLiteral("Impossibile aprire la guida ") + file);
         return;
     }
     // F1 within the guide itself has nothing more to show.
     if (from && from->objectName() == QLatin1String("frm_guida"))
         return;
-    core::showGuide(from ? from : this, guideSection(from ? from : this));
+    gui::showGuide(from ? from : this, guideSection(from ? from : this));
 }
 
 void Tfrm_menu::BitBtn6Click()
 {
     if (!bbt_filtriClick())
         return;
-    core::showInformation(this, QStringLiteral("User Name e Password modificati correttamente. "
+    gui::showInformation(this, QStringLiteral("User Name e Password modificati correttamente. "
                                                "Riaccedere al programma!"));
     // Ends without the exit question.
     done(QDialog::Accepted);
@@ -875,7 +897,7 @@ void Tfrm_menu::BitBtn6Click()
 void Tfrm_menu::sbt_menoClick()
 {
     if (!QFileInfo::exists(preferencesPath())) {
-        core::showInformation(
+        gui::showInformation(
             this,
             QStringLiteral("Effettuare le impostazioni iniziali prima di attivare questa funzione"));
         return;
@@ -889,7 +911,7 @@ void Tfrm_menu::sbt_menoClick()
                                  {{core::prefline::FeeDeduction,
                                    on ? QStringLiteral("S") : QString()}},
                                  &error, &memo_filtri)) {
-        core::showError(this, error);
+        gui::showError(this, error);
         return;
     }
     // Switched off, nothing hidden may go on being subtracted.
@@ -900,7 +922,7 @@ void Tfrm_menu::sbt_menoClick()
     edt_meno->setVisible(on);
     sbt_meno->setText(on ? QStringLiteral("Disattiva possibilità di sottrarre Euro")
                          : QStringLiteral("Attiva possibilità di sottrarre Euro"));
-    core::showInformation(this, QStringLiteral("Operazione eseguita correttamente."));
+    gui::showInformation(this, QStringLiteral("Operazione eseguita correttamente."));
     // The orders shown, their total and the next print carry what the switch now says.
     ordersFollowTheDeduction();
 }
@@ -911,13 +933,13 @@ void Tfrm_menu::pgc_tipostaChange()
     // 1-2. A cumulation or an exclusion keeps the user on the orders page.
     if (rdb_cumsi->isChecked()) {
         showPage(p_dist);
-        core::showInformation(this, QStringLiteral("Operazione di cumulo in corso su ") + ordersPage
+        gui::showInformation(this, QStringLiteral("Operazione di cumulo in corso su ") + ordersPage
                                         + QStringLiteral("!!! Disattivarlo prima di cambiare pannello!"));
         return;
     }
     if (exclusionOn()) {
         showPage(p_dist);
-        core::showInformation(this, QStringLiteral("Esclusione mandati attiva su ") + ordersPage
+        gui::showInformation(this, QStringLiteral("Esclusione mandati attiva su ") + ordersPage
                                         + QStringLiteral("!!! Disattivarla prima di cambiare pannello!"));
         return;
     }

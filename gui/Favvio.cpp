@@ -1,14 +1,14 @@
-#include "core/Favvio.h"
+#include "gui/Favvio.h"
 
 #include "core/Fdm.h"
-#include "core/Fmenu.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
-#include "core/prompter.h"
 #include "core/startup.h"
 #include "data/connection.h"
-#include "printing/Fstampe.h"
-#include "printing/Fstampe2.h"
+#include "gui/Fmenu.h"
+#include "gui/Fstampe.h"
+#include "gui/Fstampe2.h"
+#include "gui/prompter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -207,7 +207,7 @@ bool Tfrm_avvio::prepareStart()
                 ? core::installedTemplateDatabase(QCoreApplication::applicationDirPath())
                 : m_templateDatabase;
         if (!core::prepareUserDataRoot(paths, templateDatabase, &error)) {
-            core::showError(this, error);
+            gui::showError(this, error);
             return false;
         }
     }
@@ -216,19 +216,19 @@ bool Tfrm_avvio::prepareStart()
     core::ConnectionFile connection;
     QString error;
     if (!core::readConnectionFile(paths, &connection, &error)) {
-        core::showError(this, error);
+        gui::showError(this, error);
         return false;
     }
 
     // 4. Local database.
     bool connected = false;
     {
-        core::BusyCursor busy;
+        gui::BusyCursor busy;
         connected = dm->db.openFirebird(connection.line, connection.user, connection.password);
     }
     qCInfo(lcStart) << "local database attached";
     if (!connected) {
-        core::showError(this, QStringLiteral("Connessione al database fallita!"));
+        gui::showError(this, QStringLiteral("Connessione al database fallita!"));
         return false;
     }
 
@@ -240,17 +240,16 @@ bool Tfrm_avvio::prepareStart()
     // 6. Institution record.
     core::EnteRecord record;
     if (!core::readEnte(*dm, &record)) {
-        core::showError(this, dm->t_ente.lastError());
+        gui::showError(this, dm->t_ente.lastError());
         return false;
     }
 
     // 7-8. Clear the fields, then fill each from its column unless the column is null.
-    const auto &columns = core::enteColumns();
-    for (const core::EnteColumn &column : columns)
-        frm_menu->setFieldText(QLatin1String(column.field), QString());
+    for (int i = 0; i < core::kEnteColumnCount; ++i)
+        frm_menu->setFieldText(QLatin1String(Tfrm_menu::enteField(i)), QString());
     for (int i = 0; i < core::kEnteColumnCount; ++i) {
         if (record[i])
-            frm_menu->setFieldText(QLatin1String(columns[i].field), *record[i]);
+            frm_menu->setFieldText(QLatin1String(Tfrm_menu::enteField(i)), *record[i]);
     }
     frm_menu->enteLetto = record;
     qCInfo(lcStart) << "main window filled";

@@ -1,4 +1,4 @@
-#include "printing/Fstampe2.h"
+#include "gui/Fstampe2.h"
 
 #include "slips/layouts.h"
 
