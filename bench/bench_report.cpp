@@ -107,7 +107,7 @@ qint64 engineRun(int rows, const QString &path)
     data::Dataset dataset;
     dataset.setRows(kFields, slipRows(rows));
     Report report(QStringLiteral("Bollettino A4"));
-    report.setDataset(&dataset);
+    report.setRows({[&] { return dataset.recordCount(); }, [&](int row) { dataset.moveTo(row); }});
     report.page().orientation = QPageLayout::Landscape;
     report.page().topMargin = 5;
     report.page().leftMargin = 5;

@@ -1,32 +1,15 @@
+// The engine: labels laid out (once per text) and painted with the other elements, and the run
+// that walks the rows, composes each band and stacks the bands on pages for an output.
+
 #include "report/report.h"
 
-#include "data/dataset.h"
-#include "report/captionedcombo.h"
+#include "report/engine_p.h"
 
-#include <QFileInfo>
-#include <QPageRanges>
-#include <QPaintEngine>
+#include <QPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QAction>
-#include <QComboBox>
-#include <QGuiApplication>
-#include <QHash>
-#include <QLayout>
-#include <QLineEdit>
-#include <QScreen>
-#include <QToolBar>
-#include <QToolButton>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
-#include <cerrno>
 #include <optional>
-
-#include <unistd.h>
 
 namespace report {
 
@@ -314,18 +297,6 @@ void paintPicture(QPainter &painter, const Picture &picture)
     painter.drawImage(frame, picture.image);
 }
 
-void setUnits(QPainter &painter, double devicePixelsPerMmX, double devicePixelsPerMmY)
-{
-    painter.scale(devicePixelsPerMmX / kUnitsPerMm, devicePixelsPerMmY / kUnitsPerMm);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
-}
-
-QString cannotPrint(const QString &where)
-{
-    return QStringLiteral("Impossibile stampare su \"%1\".").arg(where);
-}
-
 } // namespace
 
 bool losesText(const Label &label)
@@ -416,6 +387,13 @@ QPageLayout PageSetup::pageLayout() const
 
 // ---------------------------------------------------------------------------------------------
 
+void setUnits(QPainter &painter, double devicePixelsPerMmX, double devicePixelsPerMmY)
+{
+    painter.scale(devicePixelsPerMmX / kUnitsPerMm, devicePixelsPerMmY / kUnitsPerMm);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+}
+
 void beginPainting(QPainter &painter)
 {
     const QPaintDevice *device = painter.device();
@@ -441,214 +419,10 @@ void paintBand(QPainter &painter, const Band &band, QPointF originMm)
 
 // ---------------------------------------------------------------------------------------------
 
-class Report::Output
+void Report::setRowCount(int rows)
 {
-public:
-    virtual ~Output() = default;
-    // The painter for page `number` of a copy, or nullptr when that page is not drawn (or the
-    // output failed: then `error` says why).
-    virtual QPainter *beginPage(int number) = 0;
-    // Ends the output; `completed` false throws away what can still be thrown away.
-    virtual void finish(bool completed) = 0;
-
-    QString error;
-};
-
-namespace {
-
-class CountOutput : public Report::Output
-{
-public:
-    QPainter *beginPage(int) override { return nullptr; }
-    void finish(bool) override {}
-};
-
-// A printer, the preview's printer or a PDF writer: pages outside `ranges` are not drawn.
-class DeviceOutput : public Report::Output
-{
-public:
-    DeviceOutput(QPagedPaintDevice &device, const QPageRanges &ranges, QPrinter *printer,
-                 const QString &where)
-        : m_device(device), m_ranges(ranges), m_printer(printer), m_where(where)
-    {
-    }
-    ~DeviceOutput() override
-    {
-        if (m_painter.isActive())
-            m_painter.end();
-    }
-
-    QPainter *beginPage(int number) override
-    {
-        if (!m_ranges.isEmpty() && !m_ranges.contains(number))
-            return nullptr;
-        if (!m_painter.isActive()) {
-            if (!m_painter.begin(&m_device)) {
-                error = cannotPrint(m_where);
-                return nullptr;
-            }
-            beginPainting(m_painter);
-            m_painted = true;
-        } else if (!m_device.newPage()) {
-            error = cannotPrint(m_where);
-            return nullptr;
-        }
-        return &m_painter;
-    }
-
-    void finish(bool completed) override
-    {
-        if (!m_painter.isActive())
-            return;
-        if (!completed && m_printer)
-            m_printer->abort();
-        if (!m_painter.end() && completed && error.isEmpty())
-            error = cannotPrint(m_where);
-    }
-
-    bool painted() const { return m_painted; }
-
-private:
-    QPagedPaintDevice &m_device;
-    QPageRanges m_ranges;
-    QPrinter *m_printer;
-    QString m_where;
-    QPainter m_painter;
-    bool m_painted = false;
-};
-
-class ImageOutput : public Report::Output
-{
-public:
-    ImageOutput(QSizeF pageMm, double pixelsPerMm,
-                const std::function<void(int, const QImage &)> &sink)
-        : m_size(qRound(pageMm.width() * pixelsPerMm), qRound(pageMm.height() * pixelsPerMm)),
-          m_pixelsPerMm(pixelsPerMm), m_sink(sink)
-    {
-    }
-
-    QPainter *beginPage(int number) override
-    {
-        hand();
-        m_image = QImage(m_size, QImage::Format_RGB32);
-        m_image.fill(Qt::white);
-        const int dotsPerMeter = qRound(m_pixelsPerMm * 1000);
-        m_image.setDotsPerMeterX(dotsPerMeter);
-        m_image.setDotsPerMeterY(dotsPerMeter);
-        m_painter.begin(&m_image);
-        setUnits(m_painter, m_pixelsPerMm, m_pixelsPerMm);
-        m_number = number;
-        return &m_painter;
-    }
-
-    void finish(bool completed) override
-    {
-        if (completed)
-            hand();
-        else if (m_painter.isActive())
-            m_painter.end();
-    }
-
-private:
-    void hand()
-    {
-        if (!m_painter.isActive())
-            return;
-        m_painter.end();
-        if (m_sink)
-            m_sink(m_number, m_image);
-    }
-
-    QSize m_size;
-    double m_pixelsPerMm;
-    std::function<void(int, const QImage &)> m_sink;
-    QImage m_image;
-    QPainter m_painter;
-    int m_number = 0;
-};
-
-// The system's reason for a write that stopped short. Qt reports a short write without one
-// ("Unknown error"); a few more bytes written where the file ends draw it out (no space left on
-// the device, file too large). The file is abandoned anyway.
-QString systemReason(QFileDevice &file)
-{
-    const int fd = file.handle();
-    if (fd >= 0) {
-        const char zeros[512] = {};
-        for (int attempt = 0; attempt < 64; ++attempt) {
-            errno = 0;
-            if (::write(fd, zeros, sizeof zeros) < 0)
-                return errno != 0 ? qt_error_string(errno) : QString();
-        }
-    }
-    return file.error() != QFileDevice::NoError ? file.errorString() : QString();
+    m_rows = RowSource{[rows] { return rows; }, {}};
 }
-
-// A write that stopped short, with the system's reason when there is one.
-QString interrupted(qint64 written, QFileDevice &file)
-{
-    const QString reason = systemReason(file);
-    if (!reason.isEmpty())
-        return QStringLiteral("la scrittura si è interrotta dopo %1 byte: %2").arg(written).arg(reason);
-    return QStringLiteral("la scrittura si è interrotta dopo %1 byte "
-                          "(disco pieno o file troppo grande)")
-        .arg(written);
-}
-
-// Between the PDF writer and its file. The PDF engine does not look at what its writes return,
-// so a full disk (or a file size limit) would give a truncated file reported as written: every
-// write is checked here and the bytes that went through are counted, so that the file's final
-// size can be checked too.
-class CheckedDevice : public QIODevice
-{
-public:
-    explicit CheckedDevice(QFileDevice &file) : m_file(file)
-    {
-        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    }
-
-    qint64 written() const { return m_written; }
-    // Empty while every write went through.
-    const QString &failure() const { return m_failure; }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 length) override
-    {
-        if (!m_failure.isEmpty())
-            return -1;
-        const qint64 done = m_file.write(data, length);
-        if (done != length) {
-            m_failure = interrupted(m_written + std::max<qint64>(done, 0), m_file);
-            return -1;
-        }
-        m_written += done;
-        return done;
-    }
-
-private:
-    QFileDevice &m_file;
-    qint64 m_written = 0;
-    QString m_failure;
-};
-
-QString cannotWrite(const QString &path, const QString &why)
-{
-    return QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(path, why);
-}
-
-void applyPage(QPrinter &printer, const PageSetup &page)
-{
-    const QPageLayout layout = page.pageLayout();
-    if (!printer.setPageLayout(layout)) {
-        // A printer may refuse the layout for its margins; full-page painting ignores them.
-        printer.setPageSize(layout.pageSize());
-        printer.setPageOrientation(layout.orientation());
-    }
-    printer.setFullPage(true);
-}
-
-} // namespace
 
 Report::Report(const QString &title) : m_title(title), m_detail(QStringLiteral("detail")) {}
 
@@ -670,8 +444,8 @@ RunResult Report::run(Output &output, int copies, Progress::Stage stage)
     const bool composing = stage == Progress::Stage::Composing;
     if (!composing)
         m_prepared = false;
-    const int total = composing ? (m_dataset ? m_dataset->recordCount() : m_rowCount)
-                                : m_pagesPerCopy * std::max(1, copies);
+    const int rows = m_rows.count ? std::max(0, m_rows.count()) : 0;
+    const int total = composing ? rows : m_pagesPerCopy * std::max(1, copies);
     int done = 0; // rows composed, or pages begun
     const auto stop = [&](const QString &error, bool cancelled) {
         output.finish(false);
@@ -699,10 +473,10 @@ RunResult Report::run(Output &output, int copies, Progress::Stage stage)
             ++done;
         double top = m_page.topMargin;
         int bandsOnPage = 0;
-        if (m_dataset)
-            m_dataset->first();
-        for (int row = 0; m_dataset ? !m_dataset->eof() : row < m_rowCount; ++row) {
+        for (int row = 0; row < rows; ++row) {
             m_row = row;
+            if (m_rows.fill)
+                m_rows.fill(row);
             QString error;
             if (beforeBand && !beforeBand(error))
                 return stop(error, false);
@@ -724,8 +498,6 @@ RunResult Report::run(Output &output, int copies, Progress::Stage stage)
             ++bandsOnPage;
             if (afterBand)
                 afterBand();
-            if (m_dataset)
-                m_dataset->next();
             if (composing)
                 ++done;
             if (!tell(stage, done, total))
@@ -773,300 +545,6 @@ RunResult Report::composeAll()
     composed = prepare();
     m_prepared = false;
     return composed;
-}
-
-void Report::setupPrinter(QPrinter &printer) const
-{
-    applyPage(printer, m_page);
-    printer.setCopyCount(std::max(1, m_page.copies));
-    printer.setDocName(m_title);
-}
-
-RunResult Report::printPages(QPrinter &printer)
-{
-    applyPage(printer, m_page);
-    printer.setDocName(m_title);
-    const int copies = std::max(1, printer.copyCount());
-    // The copies are run here, so that every output repeats the events the same way; the
-    // device must not multiply them again.
-    printer.setCopyCount(1);
-    RunResult result;
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        // Printed to a file: written like an export, so that a run that fails part way (or a
-        // full disk) leaves the former file, not a blank or truncated one.
-        bool painted = false;
-        result = writePdf(printer.outputFileName(), printer.pageLayout(), printer.resolution(),
-                          printer.pageRanges(), copies, &painted);
-        result.printed = result.completed && painted;
-    } else {
-        const QString where = printer.printerName();
-        DeviceOutput output(printer, printer.pageRanges(), &printer, where);
-        result = run(output, copies, Progress::Stage::Printing);
-        result.printed = result.completed && output.painted();
-    }
-    printer.setCopyCount(copies);
-    return result;
-}
-
-RunResult Report::print(QPrinter &printer)
-{
-    const RunResult composed = composeAll();
-    if (!composed.completed)
-        return composed;
-    RunResult result = printPages(printer);
-    if (result.printed && afterPrint)
-        afterPrint();
-    return result;
-}
-
-RunResult Report::writePdf(const QString &path, const QPageLayout &layout, int resolution,
-                           const QPageRanges &ranges, int copies, bool *painted)
-{
-    RunResult result;
-    // The file is written beside its place and renamed over it: that would put a regular file in
-    // the place of a device (/dev/null), a pipe or a folder.
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isFile()) {
-        result.error = cannotWrite(path, QStringLiteral("esiste e non è un file normale"));
-        return result;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = cannotWrite(path, file.errorString());
-        return result;
-    }
-    CheckedDevice checked(file);
-    {
-        QPdfWriter writer(&checked);
-        writer.setResolution(resolution);
-        writer.setPageLayout(layout);
-        writer.setTitle(m_title);
-        writer.setCreator(QStringLiteral("Corvallo"));
-        DeviceOutput output(writer, ranges, nullptr, path);
-        result = run(output, copies, Progress::Stage::Writing);
-        *painted = output.painted();
-    }
-    if (!result.completed || !*painted) {
-        // Nothing is left behind: no file when there was none, the former one otherwise.
-        file.cancelWriting();
-        return result;
-    }
-    QString failure = checked.failure();
-    if (failure.isEmpty() && !file.flush())
-        failure = interrupted(file.size(), file);
-    if (failure.isEmpty() && file.size() != checked.written())
-        failure = interrupted(file.size(), file);
-    if (!failure.isEmpty()) {
-        file.cancelWriting();
-        result.completed = false;
-        result.error = cannotWrite(path, failure);
-        return result;
-    }
-    if (!file.commit()) {
-        result.completed = false;
-        result.error = cannotWrite(path, file.errorString());
-        return result;
-    }
-    return result;
-}
-
-RunResult Report::exportPdf(const QString &path)
-{
-    RunResult result = composeAll();
-    if (!result.completed)
-        return result;
-    bool painted = false;
-    result = writePdf(path, m_page.pageLayout(), 1200, {}, m_page.copies, &painted);
-    return exported(result);
-}
-
-RunResult Report::exportPdfInOnePass(const QString &path)
-{
-    m_prepared = false;
-    m_firstComposition = true;
-    bool painted = false;
-    const RunResult result = writePdf(path, m_page.pageLayout(), 1200, {}, m_page.copies, &painted);
-    m_firstComposition = false;
-    return exported(result);
-}
-
-RunResult Report::exported(RunResult result)
-{
-    if (!result.completed)
-        return result;
-    result.printed = true;
-    if (afterPrint)
-        afterPrint();
-    return result;
-}
-
-namespace {
-
-// The preview's commands in the program's language; their texts are also the tool buttons'
-// names for a screen reader. Keyed by Qt's own English texts.
-const QHash<QString, QString> &previewCommandNames()
-{
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("Fit width"), QStringLiteral("Adatta alla larghezza")},
-        {QStringLiteral("Fit page"), QStringLiteral("Adatta alla pagina")},
-        {QStringLiteral("Zoom in"), QStringLiteral("Ingrandisci")},
-        {QStringLiteral("Zoom out"), QStringLiteral("Riduci")},
-        {QStringLiteral("Portrait"), QStringLiteral("Verticale")},
-        {QStringLiteral("Landscape"), QStringLiteral("Orizzontale")},
-        {QStringLiteral("First page"), QStringLiteral("Prima pagina")},
-        {QStringLiteral("Previous page"), QStringLiteral("Pagina precedente")},
-        {QStringLiteral("Next page"), QStringLiteral("Pagina successiva")},
-        {QStringLiteral("Last page"), QStringLiteral("Ultima pagina")},
-        {QStringLiteral("Show single page"), QStringLiteral("Una pagina")},
-        {QStringLiteral("Show facing pages"), QStringLiteral("Pagine affiancate")},
-        {QStringLiteral("Show overview of all pages"), QStringLiteral("Tutte le pagine")},
-        {QStringLiteral("Page setup"), QStringLiteral("Imposta pagina")},
-        {QStringLiteral("Print"), QStringLiteral("Stampa")},
-    };
-    return names;
-}
-
-// The preview by keyboard and for screen readers: every tool button takes the focus by Tab and
-// has a name, the page field and the zoom list are named by what they are (not by their
-// values), Ctrl+P prints and Ctrl+W closes (Esc closes any dialog). The window is made wide
-// enough for the whole tool bar, so that no button hides behind the bar's overflow arrow, and
-// tall enough to read the page.
-// Returns the print action.
-QAction *fitPreviewForKeyboard(QPrintPreviewDialog &dialog)
-{
-    // The actions carry Qt's texts as its translation gave them, when one is loaded.
-    QHash<QString, QString> englishOf;
-    for (auto it = previewCommandNames().cbegin(); it != previewCommandNames().cend(); ++it) {
-        englishOf.insert(it.key(), it.key());
-        englishOf.insert(QCoreApplication::translate("QPrintPreviewDialog",
-                                                     it.key().toUtf8().constData()),
-                         it.key());
-    }
-    QAction *print = nullptr;
-    for (QAction *action : dialog.findChildren<QAction *>()) {
-        const auto english = englishOf.constFind(action->text().remove(u'&'));
-        if (english == englishOf.constEnd())
-            continue;
-        const QString &name = previewCommandNames().value(*english);
-        action->setText(name);
-        action->setToolTip(name);
-        if (*english == QLatin1String("Print"))
-            print = action;
-    }
-    if (print) {
-        print->setObjectName(QStringLiteral("previewPrint"));
-        print->setShortcut(QKeySequence::Print);
-        print->setToolTip(print->text() + QStringLiteral(" (")
-                          + print->shortcut().toString(QKeySequence::NativeText)
-                          + QLatin1Char(')'));
-        // Held by the window too, so the shortcut works wherever the focus is.
-        dialog.addAction(print);
-    }
-    auto *close = new QAction(QStringLiteral("Chiudi"), &dialog);
-    close->setObjectName(QStringLiteral("previewClose"));
-    // Ctrl+W, and the platform's own close keys when they differ (a key bound twice to one
-    // action would be ambiguous and do nothing).
-    QList<QKeySequence> closeKeys = {QKeySequence(Qt::CTRL | Qt::Key_W)};
-    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close)) {
-        if (!closeKeys.contains(key))
-            closeKeys << key;
-    }
-    close->setShortcuts(closeKeys);
-    QObject::connect(close, &QAction::triggered, &dialog, &QDialog::reject);
-    dialog.addAction(close);
-
-    for (QToolButton *button : dialog.findChildren<QToolButton *>()) {
-        button->setFocusPolicy(Qt::StrongFocus);
-        if (button->defaultAction())
-            button->setAccessibleName(button->defaultAction()->text());
-        else if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
-            button->setAccessibleName(QStringLiteral("Altri comandi"));
-    }
-    // The zoom list is editable: its own field is a line edit too, which is not the page field.
-    for (QLineEdit *field : dialog.findChildren<QLineEdit *>()) {
-        if (!qobject_cast<QComboBox *>(field->parentWidget()))
-            field->setAccessibleName(QStringLiteral("Pagina"));
-    }
-    if (auto *zoom = dialog.findChild<QComboBox *>()) {
-        zoom->setAccessibleName(QStringLiteral("Zoom"));
-        nameByCaption(zoom);
-    }
-
-    // Most of the screen, for a page that can be read, and never narrower than the tool bar.
-    QSize size = dialog.size();
-    if (QScreen *screen = dialog.screen())
-        size = size.expandedTo(screen->availableGeometry().size() * 0.8);
-    if (auto *bar = dialog.findChild<QToolBar *>()) {
-        const QMargins around = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
-        size.setWidth(std::max(size.width(), bar->sizeHint().width() + around.left() + around.right()));
-    }
-    if (QScreen *screen = dialog.screen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    dialog.resize(size);
-    return print;
-}
-
-} // namespace
-
-RunResult Report::preview(QWidget *parent)
-{
-    const RunResult composed = composeAll();
-    if (!composed.completed)
-        return composed;
-    QPrinter printer(QPrinter::HighResolution);
-    setupPrinter(printer);
-    if (printerSetup)
-        printerSetup(printer);
-    QPrintPreviewDialog dialog(&printer, parent);
-    if (!m_title.isEmpty())
-        dialog.setWindowTitle(m_title);
-    // The print button of the preview goes through the report's own printer dialog when it
-    // has one.
-    QAction *print = fitPreviewForKeyboard(dialog);
-    RunResult shown;
-    RunResult printed;
-    bool toPaper = false;
-    if (print && printDialog) {
-        print->disconnect(&dialog);
-        QObject::connect(print, &QAction::triggered, &dialog, [this, &dialog, &printer, &printed] {
-            if (!printDialog(printer))
-                return;
-            if (auto *widget = dialog.findChild<QPrintPreviewWidget *>())
-                widget->print();
-            // A print stopped half way leaves the preview open, as it was before the print.
-            if (!printed.cancelled)
-                dialog.accept();
-        });
-    }
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
-        // The dialog asks for the pages both to show them (drawn into its own
-        // picture engine) and when its print button prints them.
-        if (target->paintEngine()->type() != QPaintEngine::Picture) {
-            printed = printPages(*target);
-            toPaper = true;
-            return;
-        }
-        DeviceOutput output(*target, {}, nullptr, m_title);
-        shown = run(output, 1, Progress::Stage::Previewing);
-        if (!shown.completed)
-            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
-    });
-    dialog.exec();
-    if (!toPaper)
-        return shown;
-    if (printed.printed && afterPrint)
-        afterPrint();
-    return printed;
-}
-
-RunResult Report::renderImages(double pixelsPerMm,
-                               const std::function<void(int, const QImage &)> &sink)
-{
-    const RunResult composed = composeAll();
-    if (!composed.completed)
-        return composed;
-    ImageOutput output(m_page.pageSizeMm(), pixelsPerMm, sink);
-    return run(output, m_page.copies, Progress::Stage::Writing);
 }
 
 } // namespace report

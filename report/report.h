@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,12 +20,8 @@ class QPagedPaintDevice;
 class QPrinter;
 class QWidget;
 
-namespace data {
-class Dataset;
-}
-
-// A banded report: one detail band per data row, its elements placed in millimetres, pages
-// streamed to a printer, a PDF file, a preview window or images. Every output draws through
+// A banded report: one detail band per row of its source, its elements placed in millimetres,
+// pages streamed to a printer, a PDF file, a preview window or images. Every output draws through
 // paintBand(), so what the preview shows is what the printer gets.
 namespace report {
 
@@ -216,7 +213,18 @@ void beginPainting(QPainter &painter);
 // top-left corner at `originMm` on the page. Leaves the painter's state as it found it.
 void paintBand(QPainter &painter, const Band &band, QPointF originMm);
 
-// A report over a dataset (or a bare number of rows), with one detail band.
+// The rows a report walks. `count` is asked once at the start of every run (preview, prepare,
+// print), and is the number of bands; before the band of a row is composed, `fill` makes that
+// row the one the hooks read (a dataset's current record, say). Rows are filled 0, 1, 2... in
+// order, from 0 again in every copy, so a source that can only step forward serves as well.
+// Without `fill`, the hooks go by Report::currentRow() alone.
+struct RowSource
+{
+    std::function<int()> count;
+    std::function<void(int row)> fill;
+};
+
+// A report over a source of rows (or a bare number of them), with one detail band.
 //
 // Every output first composes all the rows without drawing: a row that cannot be composed stops
 // the run before a page is sent anywhere, and the error says why. exportPdfInOnePass() alone
@@ -242,11 +250,10 @@ public:
     PageSetup &page() { return m_page; }
     const PageSetup &page() const { return m_page; }
 
-    // One band per row of the dataset (not owned), from its first row; the run leaves the
-    // dataset past its last row. Without a dataset, `rows` bands.
-    void setDataset(data::Dataset *dataset) { m_dataset = dataset; }
-    data::Dataset *dataset() const { return m_dataset; }
-    void setRowCount(int rows) { m_rowCount = rows; }
+    // One band per row of the source, from its first row. Neither set: no rows.
+    void setRows(RowSource rows) { m_rows = std::move(rows); }
+    // `rows` bands, with nothing to fill: the hooks go by currentRow().
+    void setRowCount(int rows);
 
     // During a run: the 0-based row being composed, and the page of the last band placed
     // (1-based within the copy).
@@ -324,8 +331,7 @@ private:
     QString m_title;
     Band m_detail;
     PageSetup m_page;
-    data::Dataset *m_dataset = nullptr;
-    int m_rowCount = 0;
+    RowSource m_rows;
     int m_row = -1;
     int m_pageNumber = 0;
     bool m_breakPending = false;

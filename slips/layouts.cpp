@@ -175,7 +175,10 @@ SlipReport::SlipReport(const PrintSettings &settings, const SlipInputs &inputs,
       m_bind(std::make_unique<Bindings>())
 {
     build();
-    m_report.setDataset(m_rows);
+    // The slips read their row by its index; the dataset is kept on it all the same, for what
+    // reads the current record. Its rows are a list: moving to one costs nothing.
+    m_report.setRows({[this] { return m_rows->recordCount(); },
+                      [this](int row) { m_rows->moveTo(row); }});
     m_report.beforeBand = [this](QString &error) { return compose(error); };
     m_report.afterBand = [this] { afterBand(); };
 }

@@ -334,6 +334,53 @@ private slots:
         QCOMPARE(counted, rowsPerPage);
     }
 
+    // A row source is counted when a run starts and each row is filled, in order, just before its
+    // band is composed: in the composing pass and again in every copy.
+    void rowSourceFillsEachRowBeforeItsBand()
+    {
+        const QStringList names = {QStringLiteral("ALFA"), QStringLiteral("BETA"),
+                                   QStringLiteral("GAMMA"), QStringLiteral("DELTA")};
+        int rows = 3;
+        QString current; // what the row source made current
+        QList<int> filled;
+        Report report;
+        onePage(report, 60); // four bands a page
+        report.page().copies = 2;
+        report.detail().add(label(QStringLiteral("x"), QRectF(1, 1, 60, 5), QString()));
+        report.setRows({[&rows] { return rows; },
+                        [&](int row) {
+                            filled << row;
+                            current = names.value(row);
+                        }});
+        QStringList composed;
+        report.beforeBand = [&](QString &) {
+            composed << QStringLiteral("%1:%2").arg(report.currentRow()).arg(current);
+            report.detail().label(QStringLiteral("x"))->text = current;
+            return true;
+        };
+        const QList<PdfPage> pages = pdf(report, QStringLiteral("rowsource"));
+        const QStringList once = {QStringLiteral("0:ALFA"), QStringLiteral("1:BETA"),
+                                  QStringLiteral("2:GAMMA")};
+        QCOMPARE(filled, QList<int>({0, 1, 2, 0, 1, 2, 0, 1, 2})); // composing pass, two copies
+        QCOMPARE(composed, once + once + once);
+        QCOMPARE(pages.size(), 2);
+        for (const PdfPage &page : pages)
+            QCOMPARE(page.texts(), QStringList({QStringLiteral("ALFA"), QStringLiteral("BETA"),
+                                                QStringLiteral("GAMMA")}));
+
+        // The count is asked again by the next run; a source without rows still gives a page.
+        rows = 4;
+        filled.clear();
+        QCOMPARE(report.prepare().pages, 1);
+        QCOMPARE(filled, QList<int>({0, 1, 2, 3}));
+        rows = 0;
+        filled.clear();
+        const RunResult empty = report.prepare();
+        QVERIFY(empty.completed);
+        QCOMPARE(empty.pages, 1);
+        QVERIFY(filled.isEmpty());
+    }
+
     // A band that would start at or below the bottom edge goes to the next page.
     void bandStartingBelowTheEdgeMoves()
     {
