@@ -9,6 +9,7 @@
 #include "tests/support/captions.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
+#include "tests/support/windowfixtures.h"
 
 #include <QClipboard>
 #include <QGroupBox>
@@ -65,14 +66,10 @@ public:
 
 } // namespace
 
-class TestGeneric : public QObject
+class TestGeneric : public QObject, private EmptyRootFixture<RecordingPrompter>
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::unique_ptr<RecordingPrompter> m_prompter;
-
-    QString root() const { return m_root->path() + QLatin1Char('/'); }
     QString folder() const { return root() + QStringLiteral("Corvallo/Generici"); }
 
     QList<QLineEdit *> fields() const
@@ -118,11 +115,7 @@ private slots:
 
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_root->isValid());
-        core::radice = root();
-        m_prompter = std::make_unique<RecordingPrompter>();
-        dm = new Tdm;
+        QVERIFY(openRoot());
         frm_menu = new Tfrm_menu;
         frm_menu->show();
         QVERIFY(QTest::qWaitForWindowExposed(frm_menu));
@@ -130,16 +123,7 @@ private slots:
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_alunni);
     }
 
-    void cleanup()
-    {
-        delete frm_menu;
-        delete dm;
-        frm_menu = nullptr;
-        dm = nullptr;
-        m_prompter.reset();
-        m_root.reset();
-        core::radice.clear();
-    }
+    void cleanup() { closeRoot(); }
 
     // --- Rules ------------------------------------------------------------------------------
 

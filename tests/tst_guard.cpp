@@ -1,7 +1,7 @@
 // The single-instance guard, with the real executable in separate processes.
 #include "gui/CheckPrevious.h"
+#include "tests/support/programprocess.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,15 +9,14 @@
 
 namespace {
 
-// A copy of the program in a folder of its own, so no other run shares its instance name.
-QString copyProgram(const QTemporaryDir &dir, const QString &subfolder)
+// A copy of the program in a folder of its own, so no other run shares its instance name; an
+// empty text when it cannot be copied.
+QString programIn(const QTemporaryDir &dir, const QString &subfolder)
 {
     const QString folder = dir.path() + QLatin1Char('/') + subfolder;
     QDir().mkpath(folder);
     const QString target = folder + QStringLiteral("/corvallo");
-    QFile::copy(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo"), target);
-    QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
-    return target;
+    return copyProgram(target) ? target : QString();
 }
 
 // Killed instances leave their lock and socket files behind (harmless, but they pile up).
@@ -30,7 +29,8 @@ void removeLeftovers(const QStringList &programs)
     }
 }
 
-class Instance
+// One start of a copy of the program, which logs what its guard does.
+class Instance : public ProgramProcess
 {
 public:
     explicit Instance(const QString &program)
@@ -38,40 +38,9 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("corvallo.guard.info=true"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program, {});
+        start(program, {}, env);
     }
-    ~Instance()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    // Waits until the process has printed the text; false after the timeout.
-    bool waitFor(const QString &text, int ms = 15000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_output.contains(text)) {
-            if (timer.elapsed() > ms)
-                return false;
-            m_process.waitForReadyRead(100);
-            m_output += QString::fromUtf8(m_process.readAll());
-            if (m_process.state() == QProcess::NotRunning) {
-                m_output += QString::fromUtf8(m_process.readAll());
-                return m_output.contains(text);
-            }
-        }
-        return true;
-    }
-    QProcess &process() { return m_process; }
-    const QString &output() const { return m_output; }
-
-private:
-    QProcess m_process;
-    QString m_output;
+    bool waitFor(const QString &text) { return ProgramProcess::waitFor(text, 15000); }
 };
 
 } // namespace
@@ -83,7 +52,8 @@ private slots:
     void secondStartRaisesTheFirstAndEnds()
     {
         QTemporaryDir dir;
-        const QString program = copyProgram(dir, QStringLiteral("bin"));
+        const QString program = programIn(dir, QStringLiteral("bin"));
+        QVERIFY(!program.isEmpty());
         Instance first(program);
         QVERIFY2(first.waitFor(QStringLiteral("registered")), qPrintable(first.output()));
 
@@ -102,7 +72,8 @@ private slots:
     void killedInstanceDoesNotBlockTheNext()
     {
         QTemporaryDir dir;
-        const QString program = copyProgram(dir, QStringLiteral("bin"));
+        const QString program = programIn(dir, QStringLiteral("bin"));
+        QVERIFY(!program.isEmpty());
         {
             Instance first(program);
             QVERIFY2(first.waitFor(QStringLiteral("registered")), qPrintable(first.output()));
@@ -126,8 +97,10 @@ private slots:
     void copiesInDifferentFoldersAreIndependent()
     {
         QTemporaryDir dir;
-        const QString office = copyProgram(dir, QStringLiteral("office/bin"));
-        const QString home = copyProgram(dir, QStringLiteral("home/bin"));
+        const QString office = programIn(dir, QStringLiteral("office/bin"));
+        QVERIFY(!office.isEmpty());
+        const QString home = programIn(dir, QStringLiteral("home/bin"));
+        QVERIFY(!home.isEmpty());
         Instance one(office);
         Instance two(home);
         QVERIFY2(one.waitFor(QStringLiteral("registered")), qPrintable(one.output()));

@@ -1,6 +1,5 @@
 // The three slip layouts in real PDFs: every character where the form expects it.
 #include "data/dataset.h"
-#include "slips/geometry.h"
 #include "slips/layouts.h"
 #include "slips/printlimits.h"
 #include "tests/support/pdftext.h"
@@ -73,6 +72,46 @@ QString describe(const PdfPage &page)
     return list.join(QLatin1Char(' '));
 }
 
+// Every box of the slips is 3.7 mm wide and 4.5 mm high.
+constexpr double kBoxW = 3.7;
+constexpr double kBoxH = 4.5;
+
+// The top-left corners of a row of boxes as the form measures them (mm from the band's corner).
+QList<QPointF> boxRow(double top, const QList<double> &lefts)
+{
+    QList<QPointF> corners;
+    for (double left : lefts)
+        corners << QPointF(left, top);
+    return corners;
+}
+
+// An order whose every text fills its boxes to the last one, with a letter of its own at the
+// first and the last box of each line, filler letters between: payee 68 characters (two lines
+// of 34), payer 46 (two of 23), street 23, town 17; account number and amount ten digits each.
+data::Dataset *fullOrder(data::Dataset *rows)
+{
+    const QString payee = QLatin1Char('P') + QString(32, u'x') + QStringLiteral("QR") + QString(32, u'x')
+                          + QLatin1Char('S');
+    // The blank payee town id: no town after the payee.
+    const QVariantList row = {57, QStringLiteral("12345678.90"), payee, QStringLiteral("1234567890"),
+                              QVariant(), QStringLiteral(" "), QStringLiteral("Acquisto libri"),
+                              QStringLiteral("2026")};
+    rows->setRows(kOrderColumns, {row});
+    return rows;
+}
+
+SlipInputs fullOrderInputs(MemoryTownLookup *towns)
+{
+    SlipInputs in = orderInputs(towns, QStringLiteral("57"));
+    in.ente.Denom = QLatin1Char('D') + QString(21, u'x') + QStringLiteral("EG") + QString(21, u'x')
+                    + QLatin1Char('H');
+    in.ente.Indir = QLatin1Char('V') + QString(21, u'x') + QLatin1Char('W');
+    in.ente.Cap = QStringLiteral("82019");
+    in.ente.Comune = QLatin1Char('T') + QString(15, u'x') + QLatin1Char('U');
+    in.ente.Pr.reset();
+    return in;
+}
+
 
 // Dark pixels along the cut line under the first and under the second band of each A4 sheet
 // (top margin topMm), over 100 mm of its length: a solid line gives about 1000, a dotted one
@@ -109,6 +148,8 @@ class TestLayouts : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    // The page of fullOrder() printed on each strip layout, printed once.
+    QHash<QString, PdfPage> m_fullOrder;
 
     QList<PdfPage> print(SlipReport &slips, const QString &name)
     {
@@ -127,13 +168,29 @@ private slots:
     void largestAmountPrintsWhole_data()
     {
         QTest::addColumn<QString>("layout");
-        QTest::newRow("boll2") << "boll2";
-        QTest::newRow("boll3") << "boll3";
-        QTest::newRow("bollA4") << "bollA4";
+        QTest::addColumn<QList<QRectF>>("wordsLabels");
+        QTest::addColumn<QList<QPointF>>("amountBoxes");
+        QTest::newRow("boll2")
+            << "boll2"
+            << QList<QRectF>{{28.6, 16.9, 98.7, 4.5}, {181.2, 16.4, 111.4, 4.5}}
+            << boxRow(9.3, {79.6, 84.1, 88.6, 92.9, 97.4, 101.6, 106.4, 110.6, 115.9, 120.1})
+                   + boxRow(9.5, {245.8, 250.3, 254.8, 259.0, 263.5, 267.8, 272.5, 276.8, 282.0, 286.3});
+        QTest::newRow("boll3")
+            << "boll3"
+            << QList<QRectF>{{12.7, 24.3, 68.0, 4.5}, {95.0, 24.3, 68.0, 4.5}, {215.6, 16.1, 109.0, 4.5}}
+            << boxRow(17.5, {22.5, 27.0, 31.5, 35.7, 40.2, 44.5, 49.2, 53.4, 58.7, 63.0})
+                   + boxRow(17.5, {105.0, 109.5, 114.0, 118.3, 122.8, 127.0, 131.8, 136.0, 141.3, 145.5})
+                   + boxRow(9.0, {280.5, 285.0, 289.5, 293.7, 298.2, 302.4, 307.2, 311.4, 316.7, 320.9});
+        // The A4 sheet has no boxes: the amount in figures is free text.
+        QTest::newRow("bollA4") << "bollA4"
+                                << QList<QRectF>{{37.8, 13.8, 89.4, 4.5}, {186.0, 13.8, 97.4, 4.5}}
+                                << QList<QPointF>();
     }
     void largestAmountPrintsWhole()
     {
         QFETCH(QString, layout);
+        QFETCH(QList<QRectF>, wordsLabels);
+        QFETCH(QList<QPointF>, amountBoxes);
         data::Dataset rows;
         rows.setRows(kOrderColumns, {order(57, QStringLiteral("99999999.99"))});
         MemoryTownLookup towns;
@@ -147,47 +204,106 @@ private slots:
         QCOMPARE(pages.size(), 1);
         const PdfPage &page = pages.first();
 
-        const bool a4 = layout == QLatin1String("bollA4");
-        const QList<geometry::TextSpec> &texts = a4 ? geometry::bollA4().texts
-                                                : layout == QLatin1String("boll3") ? geometry::boll3().texts
-                                                                                   : geometry::boll2().texts;
         const QString words =
             QStringLiteral("novantanovemilioninovecentonovantanovemilanovecentonovantanove/99");
-        int labels = 0;
-        for (const geometry::TextSpec &spec : texts) {
-            if (QLatin1String(spec.field) != QLatin1String("words"))
-                continue;
-            ++labels;
-            const QRectF frame(margins.left + spec.left, margins.top + spec.top, spec.width, spec.height);
+        for (const QRectF &label : wordsLabels) {
+            const QRectF frame = label.translated(margins.left, margins.top);
             bool found = false;
             for (const PdfWord &word : page.find(words)) {
                 found = found
                         || (qAbs(word.box.left() - frame.left()) <= 0.5 && word.box.right() <= frame.right() + 0.1
                             && word.box.top() >= frame.top() - 0.5 && word.box.bottom() <= frame.bottom() + 0.5);
             }
-            QVERIFY2(found, qPrintable(QLatin1String(spec.name) + QLatin1Char(' ') + describe(page)));
+            QVERIFY2(found, qPrintable(QStringLiteral("words label at %1 mm: ").arg(label.left())
+                                       + describe(page)));
         }
-        QCOMPARE(page.find(words).size(), labels);
-        QVERIFY(labels >= 2);
+        QCOMPARE(page.find(words).size(), wordsLabels.size());
 
-        if (a4) {
+        if (amountBoxes.isEmpty()) {
             QCOMPARE(page.find(QStringLiteral("99999999,99")).size(), 2);
             return;
         }
-        const geometry::Layout &g = layout == QLatin1String("boll3") ? geometry::boll3() : geometry::boll2();
-        int boxes = 0;
-        for (const geometry::BoxRow &row : g.boxes) {
-            if (row.field != QLatin1String("amount"))
-                continue;
-            for (double left : row.lefts) {
-                ++boxes;
-                QVERIFY2(inBox(page, QStringLiteral("9"),
-                               QRectF(margins.left + left, margins.top + row.top, geometry::kBoxWidth,
-                                      geometry::kBoxHeight)),
-                         qPrintable(describe(page)));
-            }
+        for (const QPointF &corner : amountBoxes) {
+            QVERIFY2(inBox(page, QStringLiteral("9"),
+                           QRectF(margins.left + corner.x(), margins.top + corner.y(), kBoxW, kBoxH)),
+                     qPrintable(QStringLiteral("box at %1 mm: ").arg(corner.x()) + describe(page)));
         }
-        QCOMPARE(boxes, layout == QLatin1String("boll3") ? 30 : 20);
+        QCOMPARE(page.find(QStringLiteral("9")).size(), amountBoxes.size());
+    }
+
+    // The boxes of the strips where the forms have them: the first and the last box of every
+    // row of boxes, each line of the two-line rows, with the character that belongs there.
+    void boxesWhereTheFormsHaveThem_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("top");
+        struct Box
+        {
+            const char *name;
+            const char *character;
+            double left;
+            double top;
+        };
+        const Box boll2[] = {
+            {"lbl_cc11", "1", 30.2, 9.3},     {"lbl_cc10", "0", 69.6, 9.3},
+            {"lbl_imp11", "1", 79.6, 9.3},    {"lbl_imp110", "0", 120.1, 9.3},
+            {"lbl_cc21", "1", 163.8, 9.5},    {"lbl_cc20", "0", 203.2, 9.5},
+            {"lbl_imp21", "1", 245.8, 9.5},   {"lbl_imp210", "0", 286.3, 9.5},
+            {"lbl_cred1", "P", 138.1, 24.9},  {"lbl_cred34", "Q", 283.6, 24.9},
+            {"lbl_cred35", "R", 138.1, 29.9}, {"lbl_cred36", "x", 142.6, 29.9},
+            {"lbl_cred68", "S", 283.6, 29.9}, {"lbl_scu1", "D", 186.5, 52.1},
+            {"lbl_scu23", "E", 283.9, 52.1},  {"lbl_scu24", "G", 186.8, 57.1},
+            {"lbl_scu44", "x", 275.2, 57.1},  {"lbl_scu46", "H", 283.9, 57.1},
+            {"lbl_ind1", "V", 186.8, 65.4},   {"lbl_ind23", "W", 283.6, 65.4},
+            {"lbl_cap1", "8", 186.5, 73.8},   {"lbl_cap5", "9", 204.0, 73.8},
+            {"lbl_citta1", "T", 213.0, 73.8}, {"lbl_citta17", "U", 283.6, 73.8},
+        };
+        const Box boll3[] = {
+            {"lbl_cc01", "1", 22.5, 9.0},     {"lbl_cc00", "0", 61.9, 9.0},
+            {"lbl_imp01", "1", 22.5, 17.5},   {"lbl_imp010", "0", 63.0, 17.5},
+            {"lbl_cc11", "1", 105.0, 9.0},    {"lbl_cc10", "0", 144.5, 9.0},
+            {"lbl_imp11", "1", 105.0, 17.5},  {"lbl_imp110", "0", 145.5, 17.5},
+            {"lbl_cc21", "1", 198.2, 9.0},    {"lbl_cc20", "0", 237.6, 9.0},
+            {"lbl_imp21", "1", 280.5, 9.0},   {"lbl_imp210", "0", 320.9, 9.0},
+            {"lbl_cred1", "P", 172.0, 24.3},  {"lbl_cred34", "Q", 317.0, 24.3},
+            {"lbl_cred35", "R", 172.0, 29.4}, {"lbl_cred36", "x", 176.5, 29.4},
+            {"lbl_cred68", "S", 317.0, 29.4}, {"lbl_scu1", "D", 220.7, 52.1},
+            {"lbl_scu23", "E", 318.0, 52.1},  {"lbl_scu24", "G", 220.9, 57.1},
+            {"lbl_scu44", "x", 309.3, 57.1},  {"lbl_scu46", "H", 318.0, 57.1},
+            {"lbl_ind1", "V", 220.9, 65.4},   {"lbl_ind23", "W", 317.8, 65.4},
+            {"lbl_cap1", "8", 220.7, 73.8},   {"lbl_cap5", "9", 238.1, 73.8},
+            {"lbl_citta1", "T", 247.1, 73.8}, {"lbl_citta17", "U", 317.8, 73.8},
+        };
+        for (const Box &box : boll2)
+            QTest::addRow("boll2 %s", box.name) << "boll2" << box.character << box.left << box.top;
+        for (const Box &box : boll3)
+            QTest::addRow("boll3 %s", box.name) << "boll3" << box.character << box.left << box.top;
+    }
+    void boxesWhereTheFormsHaveThem()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, character);
+        QFETCH(double, left);
+        QFETCH(double, top);
+        if (!m_fullOrder.contains(layout)) {
+            data::Dataset rows;
+            MemoryTownLookup towns;
+            PrintSettings settings;
+            settings.layout = layout;
+            const Margins margins = defaultMargins(layout);
+            settings.topMm = margins.top;
+            settings.leftMm = margins.left;
+            SlipReport slips(settings, fullOrderInputs(&towns), fullOrder(&rows), &rows);
+            const QList<PdfPage> pages = print(slips, QStringLiteral("full-") + layout);
+            QCOMPARE(pages.size(), 1);
+            m_fullOrder.insert(layout, pages.first());
+        }
+        const PdfPage &page = m_fullOrder[layout];
+        const Margins margins = defaultMargins(layout);
+        QVERIFY2(inBox(page, character, QRectF(margins.left + left, margins.top + top, kBoxW, kBoxH)),
+                 qPrintable(describe(page)));
     }
 
     // An order of 1 234,50 on the two-section strip: boxes, words, payee, reason, comma.

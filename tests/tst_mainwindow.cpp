@@ -18,9 +18,11 @@
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
 #include "tests/support/installation.h"
+#include "tests/support/windowfixtures.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
@@ -43,17 +45,10 @@
 #include <algorithm>
 #include <cmath>
 
-// Prepares the installation of a test and stops the test when it cannot.
-#define START(install)                                                                             \
-    QVERIFY2(m_install.start(install), qPrintable(m_install.error()))
-
-class TestMainWindow : public QObject
+class TestMainWindow : public QObject, private InstalledProgramFixture
 {
     Q_OBJECT
 private:
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ProgramObjects> m_program;
-    Installation m_install;
 
     // The ODBC manager reads its configuration folder once per process, so a check on a broken
     // data source runs in a child process of this test: the named test function again, with a
@@ -259,15 +254,12 @@ private slots:
 
     void init()
     {
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_program = std::make_unique<ProgramObjects>();
+        openProgram();
     }
 
     void cleanup()
     {
-        m_program.reset();
-        m_prompter.reset();
-        m_install = Installation();
+        closeProgram();
     }
 
     // --- Opening --------------------------------------------------------------------------
@@ -468,6 +460,39 @@ private slots:
                  m_install.sissiSum(QStringLiteral("fs_pag_sc='BNIC85200V' and fs_pag_anno='2026' and "
                                          "fi_pag_num between 31 and 33")));
         QVERIFY(frm_menu->lbl_tot_dist->text() != QStringLiteral("0,00"));
+    }
+
+    // The lists grid's model under Qt's model checker (which checks every index, row count and
+    // reset signal after each change) while the lists are read, read again, found missing for a
+    // period and read back: the grid shows the dataset's rows as they are after each step.
+    void listsModelPassesTheModelChecker()
+    {
+        START({});
+        data::DatasetModel *model = frm_menu->distModel;
+        QAbstractItemModelTester checker(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int lists = dm->q_dist.recordCount();
+        QVERIFY(lists > 0);
+        QCOMPARE(model->rowCount(), lists);
+        QCOMPARE(model->columnCount(), dm->q_dist.fieldCount());
+
+        QVERIFY(frm_menu->bbt_filtriClick());
+        QCOMPARE(model->rowCount(), lists);
+        QVERIFY(m_install.clickList(3));
+        QCOMPARE(model->rowCount(), lists);
+
+        frm_menu->mke_dadata->setText(QStringLiteral("10/05/2008"));
+        frm_menu->mke_adata->setText(QStringLiteral("10/05/2008"));
+        QVERIFY(frm_menu->bbt_filtriClick());
+        QCOMPARE(dm->q_dist.recordCount(), 0);
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(m_install.listRow(3), -1);
+
+        frm_menu->mke_dadata->setText(QStringLiteral("01/01/2026"));
+        frm_menu->mke_adata->setText(QStringLiteral("31/12/2026"));
+        QVERIFY(frm_menu->bbt_filtriClick());
+        QCOMPARE(model->rowCount(), lists);
+        QCOMPARE(model->columnCount(), dm->q_dist.fieldCount());
+        QVERIFY(m_install.listRow(3) >= 0);
     }
 
     void keysMoveThroughTheListsWithoutOpeningThem()
@@ -1964,6 +1989,49 @@ private slots:
         QCOMPARE(frm_menu->lbl_attdis->text(), QStringLiteral("Disattiva esclusione"));
     }
 
+    // The orders grid's model under Qt's model checker through a list's life: loaded with its
+    // faulty orders marked, the tick boxes shown for an exclusion and ticked by key, mouse and
+    // "select all", the kept orders loaded in place of the list, the whole list back, another
+    // list, and a list without postal orders that leaves the grid empty.
+    void ordersModelPassesTheModelChecker()
+    {
+        START({});
+        orders::OrdersModel *model = frm_menu->opModel;
+        QAbstractItemModelTester checker(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(m_install.clickList(2)); // orders 13-19; 15, 16 and 17 without an account
+        QCOMPARE(model->rowCount(), 7);
+        QVERIFY(!model->ticking());
+
+        frm_menu->lbl_attdis->click();
+        QVERIFY(model->ticking());
+        QCOMPARE(tickedOrders(), QStringList({"15", "16", "17"}));
+        spaceOnOrder("17");
+        clickOrder("19");
+        QCOMPARE(tickedOrders(), QStringList({"15", "16", "19"}));
+        QTest::mouseClick(frm_menu->ckb_esc_ord, Qt::LeftButton, {}, frm_menu->ckb_esc_ord->rect().center());
+        QCOMPARE(tickedOrders().size(), 7);
+        QTest::mouseClick(frm_menu->ckb_esc_ord, Qt::LeftButton, {}, frm_menu->ckb_esc_ord->rect().center());
+        QCOMPARE(tickedOrders(), QStringList());
+        clickOrder("13");
+        clickOrder("14");
+        frm_menu->bbt_escludi->click();
+        QCOMPARE(m_install.orderNumbers(), QStringList({"15", "16", "17", "18", "19"}));
+        QCOMPARE(model->rowCount(), 5);
+        QVERIFY(!model->ticking());
+        QCOMPARE(m_install.markedOrders(), QStringList({"15", "16", "17"}));
+
+        frm_menu->lbl_attdis->click();
+        QCOMPARE(model->rowCount(), 7);
+        QCOMPARE(m_install.markedOrders(), QStringList({"15", "16", "17"}));
+
+        QVERIFY(m_install.clickList(3)); // orders 21-25, none faulty
+        QCOMPARE(m_install.orderNumbers(), QStringList({"21", "22", "23", "24", "25"}));
+        QCOMPARE(m_install.markedOrders(), QStringList());
+        QVERIFY(m_install.clickList(5)); // no postal orders
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(m_install.markedOrders(), QStringList());
+    }
+
     void argoExclusionOverTheWholeYear()
     {
         REQUIRE_SERVICE(trace, "CORVALLO_TEST_ARGO_TRACE");
@@ -2436,6 +2504,48 @@ private slots:
         QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Information);
         QCOMPARE(frm_menu->nessun_alunno, QStringLiteral("S"));
         QCOMPARE(dm->q_alu.recordCount(), all);
+    }
+
+    // The pupil grid's model under Qt's model checker: the register loaded, pupils ticked by
+    // mouse and space bar, all and none, the ticked ones loaded alone, pupil mode ended (the
+    // grid empty) and the register loaded again with nothing ticked.
+    void pupilModelPassesTheModelChecker()
+    {
+        START({});
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        core::RowTicks *model = frm_menu->aluModel;
+        QAbstractItemModelTester checker(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        frm_menu->btn_alu->click();
+        const int all = model->rowCount();
+        QVERIFY(all > 0);
+        QCOMPARE(all, dm->q_alu.recordCount());
+
+        tickPupil(QStringLiteral("12"), false);
+        tickPupil(QStringLiteral("15"), true);
+        QCOMPARE(model->tickedRows().size(), 2);
+        tickPupil(QStringLiteral("15"), false);
+        QCOMPARE(model->tickedRows(), QList<int>{pupilRow(QStringLiteral("12"))});
+        QTest::mouseClick(frm_menu->ckb_alu, Qt::LeftButton, {}, frm_menu->ckb_alu->rect().center());
+        QCOMPARE(model->tickedRows().size(), all);
+        QTest::mouseClick(frm_menu->ckb_alu, Qt::LeftButton, {}, frm_menu->ckb_alu->rect().center());
+        QCOMPARE(model->tickedRows(), QList<int>());
+
+        for (const char *key : {"12", "15", "40"})
+            tickPupil(QLatin1String(key), false);
+        m_prompter->clear();
+        frm_menu->btn_filtra_aluClick();
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->tickedRows(), QList<int>({0, 1, 2}));
+
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_servizi);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_alunni);
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(model->tickedRows(), QList<int>());
+
+        frm_menu->btn_alu->click();
+        QCOMPARE(model->rowCount(), all);
+        QCOMPARE(model->tickedRows(), QList<int>());
     }
 
     void argoPupilsWithLettersAndQuotesInTheirKeys()

@@ -18,6 +18,7 @@
 #include "tests/support/contrast.h"
 #include "tests/support/files.h"
 #include "tests/support/installation.h"
+#include "tests/support/windowfixtures.h"
 #include "tests/support/pdftext.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
@@ -40,9 +41,6 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
-
-#define START(install)                                                                             \
-    QVERIFY2(m_install.start(install), qPrintable(m_install.error()))
 
 // The question asked before a print in which texts would be cut.
 const QString kCutTexts = QStringLiteral("Alcuni testi non entrano nel bollettino");
@@ -70,13 +68,10 @@ private:
     int *m_count;
 };
 
-class TestPrintJob : public QObject
+class TestPrintJob : public QObject, private InstalledProgramFixture
 {
     Q_OBJECT
 private:
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ProgramObjects> m_program;
-    Installation m_install;
     QTemporaryDir m_out;
     int m_serial = 0;
 
@@ -238,18 +233,15 @@ private slots:
 
     void init()
     {
-        m_prompter = std::make_unique<ScriptedPrompter>();
+        openProgram();
         // Some of the stand-in's payees do not fit the one line of the three-section strip: the
         // question asked then is answered "Si" unless a test is about it.
         m_prompter->answerByRule(kCutTexts, gui::Prompter::Answer::Yes);
-        m_program = std::make_unique<ProgramObjects>();
     }
 
     void cleanup()
     {
-        m_program.reset();
-        m_prompter.reset();
-        m_install = Installation();
+        closeProgram();
     }
 
     // --- Order slips ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "gui/accessibility.h"
 #include "gui/widgets.h"
 #include "tests/support/installation.h"
+#include "tests/support/windowfixtures.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
@@ -22,8 +23,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
-
-#define START(install) QVERIFY2(m_install.start(install), qPrintable(m_install.error()))
 
 namespace {
 
@@ -49,26 +48,20 @@ QString lineFromRuns(QAccessibleTextInterface *text)
 
 } // namespace
 
-class TestScreenReader : public QObject
+class TestScreenReader : public QObject, private InstalledProgramFixture
 {
     Q_OBJECT
 private:
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<ProgramObjects> m_program;
-    Installation m_install;
 
 private slots:
     void init()
     {
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_program = std::make_unique<ProgramObjects>();
+        openProgram();
     }
 
     void cleanup()
     {
-        m_program.reset();
-        m_prompter.reset();
-        m_install = Installation();
+        closeProgram();
     }
 
     // A field's value is read whole from its runs of text, and a password is never handed out.

@@ -6,6 +6,7 @@
 // the same real display.
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
+#include "tests/support/programprocess.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -105,11 +106,10 @@ public:
         for (const char *folder : {"/scuola/bin", "/Corvallo/Sys", "/Corvallo/Database"})
             QDir().mkpath(stage + QLatin1String(folder));
         const QString program = stage + QStringLiteral("/scuola/bin/corvallo");
-        if (!QFile::copy(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo"), program)) {
+        if (!copyProgram(program)) {
             *error = QStringLiteral("cannot copy the program");
             return false;
         }
-        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
         // The database as the program sees it, under the mount point.
         const QString seen = m_mount->path() + QStringLiteral("/Corvallo/Database/Dazeroziza.FDB");
         *error = createLocalDatabase(stage + QStringLiteral("/Corvallo/Database/Dazeroziza.FDB"),
@@ -136,7 +136,7 @@ private:
 };
 
 // One run of the program on a data root and a display.
-class Program
+class Program : public ProgramProcess
 {
 public:
     Program(const DataRoot &root, const QString &display)
@@ -148,8 +148,6 @@ public:
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("corvallo.guard.info=true\ncorvallo.start.info=true"));
         env.remove(QStringLiteral("FIREBIRD_LOCK"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
         QStringList arguments{QStringLiteral("-m"), QStringLiteral("--propagation"),
                               QStringLiteral("private")};
         if (::getuid() != 0)
@@ -158,29 +156,7 @@ public:
         arguments << QStringLiteral("sh") << QStringLiteral("-c")
                   << QStringLiteral("mount --bind \"$1\" \"$2\" && exec \"$2/scuola/bin/corvallo\"")
                   << QStringLiteral("sh") << root.stage() << root.mountPoint();
-        m_process.start(QStringLiteral("unshare"), arguments);
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool waitFor(const QString &text, int ms = 20000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_output.contains(text) && timer.elapsed() < ms) {
-            if (m_process.state() == QProcess::NotRunning) {
-                m_output += QString::fromUtf8(m_process.readAll());
-                break;
-            }
-            m_process.waitForReadyRead(100);
-            m_output += QString::fromUtf8(m_process.readAll());
-        }
-        return m_output.contains(text);
+        start(QStringLiteral("unshare"), arguments, env);
     }
 
     // Presses "Procedi " on the start window with the keyboard, as a user would.
@@ -230,37 +206,20 @@ public:
     // Starts the program and opens its main window; false with the reason in *why.
     bool openMainWindow(const QString &display, QString *why)
     {
-        if (!waitFor(QStringLiteral("registered"))) {
-            *why = QStringLiteral("not registered: ") + m_output;
+        if (!waitFor(QStringLiteral("registered"), 20000)) {
+            *why = QStringLiteral("not registered: ") + output();
             return false;
         }
         if (!pressProcedi(display)) {
-            *why = QStringLiteral("could not press Procedi: ") + m_output;
+            *why = QStringLiteral("could not press Procedi: ") + output();
             return false;
         }
         if (caption(display, QStringLiteral("Stampe Dazeroziza")).isEmpty()) {
-            *why = QStringLiteral("the main window did not open: ") + m_output;
+            *why = QStringLiteral("the main window did not open: ") + output();
             return false;
         }
         return true;
     }
-
-    bool waitForEnd(int ms)
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return true;
-        const bool ended = m_process.waitForFinished(ms);
-        m_output += QString::fromUtf8(m_process.readAll());
-        return ended;
-    }
-
-    qint64 pid() const { return m_process.processId(); }
-    QProcess &process() { return m_process; }
-    const QString &output() const { return m_output; }
-
-private:
-    QProcess m_process;
-    QString m_output;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/TEditTyped.h"
 #include "tests/support/files.h"
 #include "tests/support/scriptedprompter.h"
+#include "tests/support/windowfixtures.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -16,15 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestStoredFiles : public QObject
+class TestStoredFiles : public QObject, private EmptyRootFixture<>
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-
-    core::DataPaths paths() const { return core::DataPaths(core::radice); }
-
     // One start of the program as far as the main window's show operation.
     void openMainWindow()
     {
@@ -37,24 +33,11 @@ private:
 private slots:
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_root->isValid());
-        core::radice = m_root->path() + QLatin1Char('/');
+        QVERIFY(openRoot());
         QVERIFY(QDir().mkpath(paths().path(QStringLiteral("Corvallo/Sys"))));
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        dm = new Tdm;
     }
 
-    void cleanup()
-    {
-        delete frm_menu;
-        delete dm;
-        frm_menu = nullptr;
-        dm = nullptr;
-        m_prompter.reset();
-        m_root.reset();
-        core::radice.clear();
-    }
+    void cleanup() { closeRoot(); }
 
     void damagedFilesAreRepairedOnceAtTheStart()
     {
