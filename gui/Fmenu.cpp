@@ -617,7 +617,7 @@ bool Tfrm_menu::saveInstitutionRecord()
         save = core::saveEnte(*dm, enteLetto, values);
     }
     if (save.outcome == core::EnteSave::Outcome::Conflict) {
-        if (!core::confirm(this, core::enteConflictQuestion(save, values))) {
+        if (!gui::confirm(this, core::enteConflictQuestion(save, values))) {
             showStored(save, ownChanges(save));
             return false;
         }
@@ -903,7 +903,7 @@ void Tfrm_menu::sbt_menoClick()
         return;
     }
     const QStringList lines = core::readLines(preferencesPath());
-    if (!core::confirm(this, QStringLiteral("Confermi operazione?")))
+    if (!gui::confirm(this, QStringLiteral("Confermi operazione?")))
         return;
     const bool on = core::lineAt(lines, core::prefline::FeeDeduction).isEmpty();
     QString error;
@@ -985,7 +985,7 @@ bool Tfrm_menu::eventFilter(QObject *watched, QEvent *event)
 
 void Tfrm_menu::closeEvent(QCloseEvent *event)
 {
-    if (!core::confirm(this, QStringLiteral("Uscire dal programma?"))) {
+    if (!gui::confirm(this, QStringLiteral("Uscire dal programma?"))) {
         event->ignore();
         return;
     }

@@ -279,7 +279,7 @@ void Tfrm_menu::BitBtn1Click()
     // not replaced without asking either.
     const QString file = withListSuffix(path);
     if (file != path && QFileInfo::exists(file)
-        && !core::confirm(this, QStringLiteral("Il file %1 esiste già. Sostituirlo?")
+        && !gui::confirm(this, QStringLiteral("Il file %1 esiste già. Sostituirlo?")
                                     .arg(QDir::toNativeSeparators(file))))
         return;
     // Line 0 is the mark; line i + 1 holds field i.

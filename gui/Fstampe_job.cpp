@@ -99,7 +99,7 @@ bool Tfrm_stampe::confirmCutTexts(const slips::SlipReport &slips, const data::Da
             pupil >= 0 ? rows.valueAt(cut.row, pupil).toString() : QString());
         lines << printing::cutTextLine(slip, cut.field);
     }
-    return core::confirm(this, printing::cutTextsQuestion(lines));
+    return gui::confirm(this, printing::cutTextsQuestion(lines));
 }
 
 bool Tfrm_stampe::sbt_mandClick()
@@ -389,7 +389,7 @@ report::RunResult Tfrm_stampe::runInPrintMode(report::Report &report, int pages)
         bool print = true;
         if (rdb_sta->isChecked()) {
             gui::prompter().printDialog(this, &printer, pages, pdfName);
-            print = core::confirm(this, QStringLiteral("Avviare la stampa?"));
+            print = gui::confirm(this, QStringLiteral("Avviare la stampa?"));
         }
         if (print)
             result = report.print(printer);
