@@ -1,4 +1,5 @@
 // The program entry: single-instance guard, then the start window.
+#include "core/commandline.h"
 #include "core/dataroot.h"
 #include "core/startup.h"
 #include "gui/CheckPrevious.h"
@@ -10,10 +11,34 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     // Before anything can start a thread (see blockStopSignals).
     core::blockStopSignals();
+
+    // Help, the version and a wrong option are answered before any window, without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const core::CommandLine line = core::readCommandLine(arguments);
+    switch (line.action) {
+    case core::CommandLine::Action::Run:
+        break;
+    case core::CommandLine::Action::Help:
+        std::fputs(core::commandLineUsage().toLocal8Bit().constData(), stdout);
+        return 0;
+    case core::CommandLine::Action::Version:
+        std::fputs(core::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case core::CommandLine::Action::Refuse:
+        std::fputs(QStringLiteral("corvallo: %1\n%2").arg(line.error, core::commandLineUsage())
+                       .toLocal8Bit().constData(),
+                   stderr);
+        return 2;
+    }
+
     QApplication app(argc, argv);
     // Off unless asked for by its environment variable (timing from outside).
     gui::WindowTrace::installIfAsked();

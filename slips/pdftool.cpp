@@ -132,7 +132,8 @@ QString usage()
         "                    -o OUT.pdf\n"
         "       corvallo-pdf --layout boll2|boll3|bollA4 --calibration [--paper plain|form]\n"
         "                    [--comma] [--font-size 6..10] [--reason-width W] [--top MM]\n"
-        "                    [--left MM] -o OUT.pdf\n");
+        "                    [--left MM] -o OUT.pdf\n"
+        "       corvallo-pdf --help | --version\n");
 }
 
 Parsed parseArguments(const QStringList &args)
@@ -154,6 +155,9 @@ Parsed parseArguments(const QStringList &args)
         QString v;
         if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             parsed.help = true;
+            return parsed;
+        } else if (arg == QLatin1String("--version")) {
+            parsed.version = true;
             return parsed;
         } else if (arg == QLatin1String("--layout")) {
             if (!value(&v))
@@ -504,6 +508,10 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
     const Parsed parsed = parseArguments(args);
     if (parsed.help) {
         out << usage();
+        return 0;
+    }
+    if (parsed.version) {
+        out << "corvallo-pdf " CORVALLO_VERSION "\n";
         return 0;
     }
     if (!parsed.error.isEmpty()) {

@@ -37,6 +37,7 @@ struct Parsed
     Options options;
     QString error; // a message for stderr; empty when the arguments are usable
     bool help = false;
+    bool version = false;
 };
 
 // The arguments after the program name.

@@ -121,6 +121,33 @@ private slots:
                           kHeader + "1000;1,00;Scuola Forl\xC3\xAC;Quota;\xC3\x81lvaro;Via;47121;Forl\xC3\xAC\n"));
     }
 
+    // --help and --version answer on standard output, with status 0 and without a display.
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("help") << "--help" << "usage: corvallo-pdf --layout boll2|boll3|bollA4";
+        QTest::newRow("short help") << "-h" << "usage: corvallo-pdf --layout boll2|boll3|bollA4";
+        QTest::newRow("version") << "--version" << QStringLiteral("corvallo-pdf " CORVALLO_VERSION "\n");
+    }
+    void helpAndVersion()
+    {
+        QFETCH(QString, option);
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo-pdf"), {option});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        QFETCH(QString, start);
+        QVERIFY2(out.startsWith(start), qPrintable(out));
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QString());
+    }
+
     void badInputIsRefused_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -2,6 +2,7 @@
 // connection file, connection failures, the institution record into the main window, the
 // interfaces offered by folders, and the save of the record.
 #include "core/Fdm.h"
+#include "core/commandline.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
 #include "core/sqltext.h"
@@ -190,6 +191,77 @@ private slots:
         QCOMPARE(found.has_value(), !root.isNull());
         if (found)
             QCOMPARE(*found, root);
+    }
+
+    // The command line is read before any window: Qt's own options pass through to Qt, anything
+    // else unknown is refused; a --root without its folder is left to rootOptionOf.
+    void commandLine_data()
+    {
+        using Action = core::CommandLine::Action;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing") << QStringList{"corvallo"} << int(Action::Run) << QString();
+        QTest::newRow("root") << QStringList{"corvallo", "--root", "/srv/u"} << int(Action::Run)
+                              << QString();
+        QTest::newRow("root without its folder")
+            << QStringList{"corvallo", "--root"} << int(Action::Run) << QString();
+        QTest::newRow("Qt's options") << QStringList{"corvallo", "-platform", "offscreen", "-reverse",
+                                                     "--style=Fusion", "--root=/a"}
+                                      << int(Action::Run) << QString();
+        QTest::newRow("help") << QStringList{"corvallo", "--help"} << int(Action::Help) << QString();
+        QTest::newRow("short help, after the root")
+            << QStringList{"corvallo", "--root", "/a", "-h"} << int(Action::Help) << QString();
+        QTest::newRow("version") << QStringList{"corvallo", "-v"} << int(Action::Version) << QString();
+        QTest::newRow("unknown option, even beside --help")
+            << QStringList{"corvallo", "--help", "--print-all"} << int(Action::Refuse)
+            << "opzione sconosciuta: print-all";
+        QTest::newRow("a word instead of an option")
+            << QStringList{"corvallo", "/srv/u"} << int(Action::Refuse)
+            << "argomento inatteso: /srv/u";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        const core::CommandLine line = core::readCommandLine(arguments);
+        QTEST(int(line.action), "action");
+        QTEST(line.error, "error");
+    }
+
+    // --help and --version answer without a display; an unknown option is refused with status 2.
+    void commandLineWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Uso: corvallo [--root CARTELLA]"
+                              << QString();
+        QTest::newRow("version") << QStringList{"--version"} << 0
+                                 << QStringLiteral("corvallo " CORVALLO_VERSION "\n") << QString();
+        QTest::newRow("unknown") << QStringList{"--bogus"} << 2 << QString()
+                                 << "corvallo: opzione sconosciuta: bogus\nUso: corvallo";
+    }
+    void commandLineWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo"), arguments);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QTEST(program.exitCode(), "status");
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString complained = QString::fromLocal8Bit(program.readAllStandardError());
+        // Each text starts as expected; nothing is printed where nothing is expected.
+        QVERIFY2(out.isEmpty() ? printed.isEmpty() : printed.startsWith(out), qPrintable(printed));
+        QVERIFY2(err.isEmpty() ? complained.isEmpty() : complained.startsWith(err),
+                 qPrintable(complained));
     }
 
     // An installed program's first start: the user's data folder gets the folders of a drive
