@@ -136,6 +136,45 @@ QString usage()
         "       corvallo-pdf --help | --version\n");
 }
 
+QString helpText()
+{
+    return usage()
+           + QStringLiteral(
+               "\n"
+               "Writes postal payment slips to a PDF with the program's own layouts: boll2 (two-\n"
+               "section strip), boll3 (three-section strip), bollA4 (two slips on an A4 sheet).\n"
+               "\n"
+               "Options:\n"
+               "  --layout L          boll2, boll3 or bollA4\n"
+               "  --slip LISTFILE     the slips of a list file of the generic page\n"
+               "  --csv CSVFILE       one slip per row of a CSV file\n"
+               "  --copies N          with --slip: how many slips, 1 to 9999 (default 1)\n"
+               "  --paper plain|form  plain paper with the form drawn (default), or printed forms\n"
+               "  --comma             a comma between euros and cents in the amount boxes\n"
+               "  --font-size N       payee, reason and payer in 6 to 10 points (default 10)\n"
+               "  --reason-width W    the reason's width in pixels at 96 dpi (default 440)\n"
+               "  --top MM, --left MM the margins (defaults 108/4, 107/2, 5/5 mm; at most top\n"
+               "                      129, 111, 33 and left 7, 35, 13 mm for boll2, boll3, bollA4)\n"
+               "  --bottom            bollA4: the single slip in the lower half of the sheet\n"
+               "  --strict            no PDF when a text would be cut (status 3)\n"
+               "  --calibration       the layout's calibration sheet instead of slips\n"
+               "  -o OUT.pdf          the PDF to write (never a folder, a device or the input)\n"
+               "  -h, --help          this help\n"
+               "  --version           the version\n"
+               "\n"
+               "A list file has nine lines: \"ID\", then account number, amount (decimal comma),\n"
+               "payee, reason, payer, street, postcode and town, one a line.\n"
+               "A CSV file has the header\n"
+               "  cc;importo;intestato_a;causale;eseguito_da;via;cap;localita\n"
+               "and one slip per row. Both may be in UTF-8 or Windows-1252.\n"
+               "A text still too long for its frame once shrunk to 70% is told on standard\n"
+               "error (\"corvallo-pdf: warning: slip N: FIELD cut\").\n"
+               "\n"
+               "Exit status: 0 the PDF was written; 2 bad arguments or input, or the PDF could\n"
+               "not be written; 3 with --strict, a text would be cut and no PDF was written.\n"
+               "See corvallo-pdf(1).\n");
+}
+
 Parsed parseArguments(const QStringList &args)
 {
     Parsed parsed;
@@ -507,7 +546,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const Parsed parsed = parseArguments(args);
     if (parsed.help) {
-        out << usage();
+        out << helpText();
         return 0;
     }
     if (parsed.version) {

@@ -43,7 +43,10 @@ struct Parsed
 // The arguments after the program name.
 Parsed parseArguments(const QStringList &args);
 
+// The synopsis, told with a refused argument.
 QString usage();
+// What --help prints: the synopsis, every option, the input files and the exit statuses.
+QString helpText();
 
 // What keeps a file from being a text of slips (data::TextCheck), as the tool tells it:
 // "line L, byte B: ...".

@@ -145,6 +145,15 @@ private slots:
         const QString out = QString::fromUtf8(tool.readAllStandardOutput());
         QFETCH(QString, start);
         QVERIFY2(out.startsWith(start), qPrintable(out));
+        // Help tells every option, the CSV header and the exit statuses.
+        if (option != QLatin1String("--version")) {
+            for (const char *told :
+                 {"--layout", "--slip", "--csv", "--copies", "--paper", "--comma", "--font-size",
+                  "--reason-width", "--top", "--left", "--bottom", "--strict", "--calibration",
+                  "-o OUT.pdf", "--version", "cc;importo;intestato_a;causale;eseguito_da;via;cap;localita",
+                  "0 the PDF was written", "2 bad arguments", "3 with --strict"})
+                QVERIFY2(out.contains(QLatin1String(told)), told);
+        }
         QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QString());
     }
 
