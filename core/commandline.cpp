@@ -77,6 +77,11 @@ QString commandLineUsage()
         "un'opzione non valida.\n");
 }
 
+QString programVersion()
+{
+    return QStringLiteral(CORVALLO_VERSION);
+}
+
 QString versionText()
 {
     return QStringLiteral("corvallo " CORVALLO_VERSION "\n");

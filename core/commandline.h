@@ -24,6 +24,9 @@ CommandLine readCommandLine(const QStringList &arguments);
 // What --help prints, ending with a newline.
 QString commandLineUsage();
 
+// The program's version, "6.3".
+QString programVersion();
+
 // What --version prints: "corvallo " and the version, ending with a newline.
 QString versionText();
 

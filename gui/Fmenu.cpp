@@ -7,6 +7,7 @@
 #include "core/preffiles.h"
 #include "core/startup.h"
 #include "gui/Favvio.h"
+#include "gui/Finfo.h"
 #include "gui/TEditTyped.h"
 #include "gui/guide.h"
 #include "gui/prompter.h"
@@ -187,6 +188,7 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_u
     connect(SpinButton2Down, &QToolButton::clicked, this, &Tfrm_menu::SpinButton2DownClick);
     connect(SpeedButton4, &QPushButton::clicked, this, &Tfrm_menu::SpeedButton4Click);
     connect(SpeedButton5, &QPushButton::clicked, this, &Tfrm_menu::SpeedButton5Click);
+    connect(btn_info, &QPushButton::clicked, this, &Tfrm_menu::btn_infoClick);
     connect(BitBtn6, &QPushButton::clicked, this, &Tfrm_menu::BitBtn6Click);
     connect(sbt_meno, &QPushButton::clicked, this, &Tfrm_menu::sbt_menoClick);
     mke_dadata->installEventFilter(this);
@@ -340,6 +342,9 @@ QWidget *Tfrm_menu::buildServicesPage()
     sbt_meno = named(new QPushButton(QStringLiteral("Attiva possibilità di sottrarre Euro")),
                      "sbt_meno");
     layout->addWidget(SpeedButton5, 0, Qt::AlignLeft);
+    btn_info = named(new QPushButton(QStringLiteral(" Informazioni su Corvallo...")), "btn_info");
+    btn_info->setIcon(gui::standardIcon(QStyle::SP_MessageBoxInformation));
+    layout->addWidget(btn_info, 0, Qt::AlignLeft);
     layout->addWidget(sbt_meno, 0, Qt::AlignLeft);
 
     auto *width = named(new QGroupBox, "pnl_dim_caus");
@@ -842,6 +847,18 @@ void Tfrm_menu::SpeedButton4Click()
 void Tfrm_menu::SpeedButton5Click()
 {
     showHelp(this);
+}
+
+Tfrm_info *Tfrm_menu::infoWindow()
+{
+    if (!m_info)
+        m_info = new Tfrm_info(this);
+    return m_info;
+}
+
+void Tfrm_menu::btn_infoClick()
+{
+    infoWindow()->showFor(core::DataPaths(core::radice).radice());
 }
 
 QString Tfrm_menu::guideSection(const QWidget *from) const

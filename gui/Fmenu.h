@@ -19,6 +19,7 @@ class QTableView;
 class QToolButton;
 class QWidget;
 class TEditTyped;
+class Tfrm_info;
 
 namespace data {
 class DatasetModel;
@@ -166,6 +167,7 @@ public:
 
     // Servizi.
     QPushButton *SpeedButton5;
+    QPushButton *btn_info; // "Informazioni su Corvallo..."
     QPushButton *sbt_meno;
     TEditTyped *edt_dim_caus;
     QPushButton *SpeedButton4;
@@ -229,6 +231,9 @@ public:
     void sbt_tutto_annoClick();
     void SpeedButton4Click();
     void SpeedButton5Click();
+    void btn_infoClick();
+    // The information window, made when first asked for.
+    Tfrm_info *infoWindow();
     // The guide at the section of the window the user is in (from), or the installation's own
     // help file when it has one.
     void showHelp(QWidget *from);
@@ -308,6 +313,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    Tfrm_info *m_info = nullptr;
     QWidget *buildBasePage();
     QWidget *buildServicesPage();
     // In orders/.

@@ -4,11 +4,13 @@
 // settings with their date checks, the page-change rules, and what reaches the data sources,
 // character for character.
 #include "core/Fdm.h"
+#include "core/commandline.h"
 #include "core/dataroot.h"
 #include "core/preffiles.h"
 #include "core/printrequest.h"
 #include "data/datasetmodel.h"
 #include "gui/Favvio.h"
+#include "gui/Finfo.h"
 #include "gui/Fmenu.h"
 #include "gui/TEditTyped.h"
 #include "gui/widgets.h"
@@ -21,6 +23,7 @@
 #include "tests/support/windowfixtures.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
+#include "tests/support/whenshown.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -32,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -2639,6 +2643,42 @@ private slots:
         QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Warning);
         QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
         QVERIFY(!dm->db_argo_alu.isOpen());
+    }
+
+    // "Informazioni su Corvallo": the version, the data folder and the libraries' versions as
+    // the installed libraries tell them, each read by Tab with its caption; Chiudi closes it.
+    void informationWindow()
+    {
+        START(Install());
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_servizi);
+        Tfrm_info *info = frm_menu->infoWindow();
+        bool seen = false;
+        const auto checks = [&] {
+            QCOMPARE(info->lbl_versione->text(), QStringLiteral("Corvallo ") + core::programVersion());
+            QCOMPARE(info->lbl_cartella->text(),
+                     QDir::toNativeSeparators(m_install.paths().radice()));
+            QVERIFY2(info->lbl_firebird->text().startsWith(QStringLiteral("LI-V")),
+                     qPrintable(info->lbl_firebird->text()));
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}\\.\\d{4}$"))
+                         .match(info->lbl_odbc->text())
+                         .hasMatch(),
+                     qPrintable(info->lbl_odbc->text()));
+            QAccessibleInterface *odbc = QAccessible::queryAccessibleInterface(info->lbl_odbc);
+            QVERIFY(odbc->text(QAccessible::Name).startsWith(QStringLiteral("Gestore ODBC")));
+            QVERIFY(odbc->text(QAccessible::Name).endsWith(info->lbl_odbc->text()));
+            QCOMPARE(info->lbl_odbc->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+            QCOMPARE(info->focusWidget(), info->btn_chiudi);
+            QTest::keyClick(info->btn_chiudi, Qt::Key_Return);
+            seen = true;
+        };
+        WhenShown check(info, [&] {
+            checks();
+            info->reject(); // a failed check leaves the window open: the test must go on
+        });
+        frm_menu->btn_info->click();
+        QVERIFY(seen);
+        QVERIFY(!info->isVisible());
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_servizi);
     }
 };
 
