@@ -1,5 +1,6 @@
 // corvallo-pdf, run as a separate process the way batch work uses it.
 #include "tests/support/pdftext.h"
+#include "tests/support/programprocess.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -133,16 +134,11 @@ private slots:
     void helpAndVersion()
     {
         QFETCH(QString, option);
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo-pdf"), {option});
-        QVERIFY(tool.waitForFinished(30000));
-        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(tool.exitCode(), 0);
-        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const HeadlessRun run =
+            runWithoutDisplay(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo-pdf"), {option});
+        QVERIFY(run.finished);
+        QCOMPARE(run.status, 0);
+        const QString &out = run.out;
         QFETCH(QString, start);
         QVERIFY2(out.startsWith(start), qPrintable(out));
         // Help tells every option, the CSV header and the exit statuses.
@@ -154,7 +150,7 @@ private slots:
                   "0 the PDF was written", "2 bad arguments", "3 with --strict"})
                 QVERIFY2(out.contains(QLatin1String(told)), told);
         }
-        QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QString());
+        QCOMPARE(run.err, QString());
     }
 
     void badInputIsRefused_data()

@@ -14,6 +14,7 @@
 #include "gui/Fstampe2.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/services.h"
 
@@ -245,23 +246,15 @@ private slots:
     void commandLineWithoutADisplay()
     {
         QFETCH(QStringList, arguments);
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(name));
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo"), arguments);
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QTEST(program.exitCode(), "status");
+        const HeadlessRun run =
+            runWithoutDisplay(QStringLiteral(CORVALLO_BINARY_DIR "/corvallo"), arguments);
+        QVERIFY(run.finished);
+        QTEST(run.status, "status");
         QFETCH(QString, out);
         QFETCH(QString, err);
-        const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
-        const QString complained = QString::fromLocal8Bit(program.readAllStandardError());
         // Each text starts as expected; nothing is printed where nothing is expected.
-        QVERIFY2(out.isEmpty() ? printed.isEmpty() : printed.startsWith(out), qPrintable(printed));
-        QVERIFY2(err.isEmpty() ? complained.isEmpty() : complained.startsWith(err),
-                 qPrintable(complained));
+        QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.startsWith(out), qPrintable(run.out));
+        QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.startsWith(err), qPrintable(run.err));
     }
 
     // An installed program's first start: the user's data folder gets the folders of a drive

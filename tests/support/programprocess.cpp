@@ -10,6 +10,22 @@ bool copyProgram(const QString &target)
     return QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
 }
 
+HeadlessRun runWithoutDisplay(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    HeadlessRun run;
+    run.finished = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit;
+    run.status = run.finished ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
 ProgramProcess::ProgramProcess()
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);

@@ -10,6 +10,19 @@
 // other run.
 bool copyProgram(const QString &target);
 
+// What a short run of an executable without a display printed, and how it ended.
+struct HeadlessRun
+{
+    bool finished = false; // ended by itself, normally, within the time allowed
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs `program` with `arguments` in the test's environment without DISPLAY, WAYLAND_DISPLAY
+// and QT_QPA_PLATFORM, as from a text console, and waits up to 30 s for it to end.
+HeadlessRun runWithoutDisplay(const QString &program, const QStringList &arguments);
+
 // A process with its standard output and error read together, killed when it goes out of scope
 // if it is still running.
 class ProgramProcess
