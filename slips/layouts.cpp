@@ -21,9 +21,8 @@ using report::Align;
 using report::Label;
 using report::Pen;
 
-// A free text that would be cut is first printed smaller: down to 70% of its size, never under
-// 6 points.
-constexpr double kFreeTextShrink = 0.7;
+// A free text that would be cut is first printed smaller, down to 6 points: the smallest size the
+// print settings offer, still read easily on the slip.
 constexpr double kSmallestFreeTextPoints = 6.0;
 
 enum Field { Account, Amount, Words, Payee, Reason, Payer, Street, Postcode, Town, FieldCount };
@@ -240,7 +239,7 @@ void SlipReport::build()
         // The free texts are printed smaller, down to a size still read easily, before any of
         // them is cut; those in one-letter boxes are other elements and never shrink.
         if (field == Payee || field == Reason || field == Payer || field == Street || field == Town)
-            label.shrinkFloor = std::max(kSmallestFreeTextPoints, label.pointSize * kFreeTextShrink);
+            label.shrinkFloor = kSmallestFreeTextPoints;
         m_bind->texts[field].push_back(band.add(label));
         m_bind->reach[field].push_back(spec.autoSize ? std::max(0.0, sectionRight - spec.left) : 0.0);
     };

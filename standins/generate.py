@@ -238,9 +238,9 @@ class DataSet:
         t = self.school["town"]
         P = self.add_payee
         self.p = dict(
-            comune=P("comune", "Comune di " + t + " - Servizio di Tesoreria", t,
+            comune=P("comune", "Comune di " + t, t,
                      "Piazza Municipio, 1", account="12345678"),
-            comune2=P("comune2", "Comune di " + t + " - Ufficio Tributi", t,
+            comune2=P("comune2", "Ufficio Tributi Comunale", t,
                       "Via Sant'Anna, 4", account="12345678"),
             cartoleria=P("cartoleria", "Cartoleria L'Àncora di Nicolò Esposito",
                          "Sant'Agata de' Goti", "Via dell'Industria, 27/A", account="1017"),

@@ -560,8 +560,9 @@ private slots:
         QByteArrayList fitting = {"12345678", "10,00", "Comune di Roma", "Mensa", "Rossi Anna",
                                   "Via Roma 1", "00100", "Roma"};
         QByteArrayList cut = fitting;
+        // More than any frame holds in its smallest size, on several lines where it has them.
         QByteArray longText;
-        while (longText.size() < 400)
+        while (longText.size() < 1200)
             longText += "Testo lunghissimo che non entra nel modulo ";
         cut[column] = longText.trimmed();
         const QString csv = path(QStringLiteral("cut-%1.csv").arg(QTest::currentDataTag()).replace(u' ', u'-'));

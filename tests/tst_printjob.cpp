@@ -268,25 +268,12 @@ private slots:
         QVERIFY(m_install.clickList(3));
         QCOMPARE(m_install.orderNumbers().size(), 5);
         // The school's town is longer than the strips' 17 town boxes, which show what they
-        // hold, as on every slip of the school: no reason to ask. The payees of orders 21 to 24
-        // (75 and 68 characters) do not fit the one line of the three-section strip even in its
-        // smallest size: the user is told, order by order, and prints all the same.
-        const bool asked = button == QLatin1String("bbt_3");
+        // hold, as on every slip of the school, and the payees of orders 21 to 24 with their
+        // town ("Comune di Sant'Agata de' Goti - Sant'Agata de' Goti") fit the three-section
+        // strip's one line once printed smaller: no reason to ask.
         m_prompter->answerByRule(QString(), gui::Prompter::Answer::No);
-        if (asked)
-            m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
         openAndPrint(frm_menu->findChild<QPushButton *>(button));
-        if (asked) {
-            QCOMPARE(m_prompter->texts().size(), 1);
-            QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Confirmation);
-            const QString question = m_prompter->texts().first();
-            QCOMPARE(question, QStringLiteral("Alcuni testi non entrano nel bollettino e verrebbero "
-                                              "stampati tagliati:\rMandato 21: intestatario tagliato"
-                                              "\rMandato 22: intestatario tagliato\rMandato 23: "
-                                              "intestatario tagliato\rMandato 24: intestatario tagliato"
-                                              "\r\rStampare comunque?"));
-            m_prompter->clear();
-        }
+        QCOMPARE(m_prompter->texts(), QStringList());
 
         const QList<PdfPage> printed = printedPages();
         QCOMPARE(printed.size(), pages);
@@ -305,6 +292,51 @@ private slots:
                                                                                : QStringLiteral("bollA4"));
         QCOMPARE(printRequest().kind, QString());
         QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
+    // Every list of the school's year on the three-section strip, the layout with the narrowest
+    // lines: its payees with their towns, the school as payer and its streets and towns all print
+    // whole once printed smaller, so no print asks about cut texts. (A question on every print
+    // would teach the office to answer it unread.)
+    void everyListOfTheSchoolPrintsWithoutCutTexts()
+    {
+        Install install;
+        install.preferences = preferences();
+        START(install);
+        QStringList lists;
+        const int column = dm->q_dist.fieldIndex(QStringLiteral("NumeroDistinta"));
+        for (int row = 0; row < dm->q_dist.recordCount(); ++row)
+            lists << dm->q_dist.valueAt(row, column).toString();
+        QVERIFY(lists.size() >= 20);
+        int printedLists = 0;
+        QStringList asked;
+        for (const QString &list : std::as_const(lists)) {
+            QVERIFY(m_install.clickList(list.toInt()));
+            if (m_install.orderNumbers().isEmpty())
+                continue;
+            frm_menu->showPage(frm_menu->p_dist);
+            ++m_serial;
+            m_prompter->setPrinterOutput(pdfPath());
+            m_prompter->clear();
+            // Any question is answered "No", so a list that asked prints nothing.
+            m_prompter->answerByRule(QString(), gui::Prompter::Answer::No);
+            bool opened = false;
+            WhenShown settings(frm_stampe, [&] {
+                opened = true;
+                frm_stampe->sbt_mandati->click();
+                if (frm_stampe->isVisible())
+                    frm_stampe->reject();
+            });
+            frm_menu->bbt_3->click();
+            for (const QString &text : m_prompter->texts()) {
+                if (text.startsWith(kCutTexts))
+                    asked << QStringLiteral("list %1: %2").arg(list, text);
+            }
+            if (opened && QFile::exists(pdfPath()))
+                ++printedLists;
+        }
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+        QVERIFY2(printedLists >= 20, qPrintable(QString::number(printedLists)));
     }
 
     void orderSlipsOfAnArgoList_data()
