@@ -236,7 +236,7 @@ private slots:
         QTest::addColumn<bool>("same");
         QTest::newRow("identical") << "Conferma" << "Conferma" << true;
         QTest::newRow("trailing colon on the window") << "TOTALE Distinta" << "TOTALE Distinta:" << true;
-        QTest::newRow("trailing colon in the guide") << "Stampa su:" << "Stampa su:" << true;
+        QTest::newRow("trailing colon in the guide") << "Stampa su:" << "Stampa su" << true;
         QTest::newRow("blank runs") << "1) PERSONA GIURIDICA" << "1)   PERSONA GIURIDICA" << true;
         QTest::newRow("leading and trailing blanks") << "Procedi" << "Procedi " << true;
         QTest::newRow("dot padding") << "N° C/C" << "N° C/C......." << true;
