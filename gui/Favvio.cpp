@@ -1,6 +1,7 @@
 #include "gui/Favvio.h"
 
 #include "core/Fdm.h"
+#include "core/backup.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
 #include "core/startup.h"
@@ -212,6 +213,16 @@ bool Tfrm_avvio::prepareStart()
         }
     }
 
+    // A restore cut short (the program ended in the middle of it) is completed before the
+    // database is attached; a restore that had not begun switching files is forgotten.
+    {
+        QString error;
+        if (core::backup::finishInterruptedRestore(paths, &error) == core::backup::Pending::Failed) {
+            gui::showError(this, error);
+            return false;
+        }
+    }
+
     // 3. Connection file.
     core::ConnectionFile connection;
     QString error;
@@ -245,13 +256,7 @@ bool Tfrm_avvio::prepareStart()
     }
 
     // 7-8. Clear the fields, then fill each from its column unless the column is null.
-    for (int i = 0; i < core::kEnteColumnCount; ++i)
-        frm_menu->setFieldText(QLatin1String(Tfrm_menu::enteField(i)), QString());
-    for (int i = 0; i < core::kEnteColumnCount; ++i) {
-        if (record[i])
-            frm_menu->setFieldText(QLatin1String(Tfrm_menu::enteField(i)), *record[i]);
-    }
-    frm_menu->enteLetto = record;
+    frm_menu->showEnteRecord(record);
     qCInfo(lcStart) << "main window filled";
     return true;
 }
