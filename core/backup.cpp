@@ -615,8 +615,12 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
             return refuse(QStringLiteral("\"%1\" non è un file semplice.").arg(name));
         const bool isManifest = name == QLatin1String(kManifestName);
         if (!isManifest) {
+            // A backup writes its manifest first: a stray name before it is another archive.
             if (const QString why = entryRefusal(name); !why.isEmpty())
-                return refuse(why);
+                return refuse(manifestSeen ? why
+                                           : QStringLiteral("non è una copia di sicurezza di "
+                                                            "Corvallo (%1).")
+                                                 .arg(why.endsWith(QLatin1Char('.')) ? why.chopped(1) : why));
         }
         for (const ManifestFile &seen : found) {
             if (seen.path == name)

@@ -322,7 +322,7 @@ private slots:
         QTest::newRow("truncated") << "truncated" << "danneggiat";
         QTest::newRow("not a zip") << "text" << "non è un archivio ZIP";
         QTest::newRow("no manifest") << "nomanifest" << "manca il suo indice";
-        QTest::newRow("foreign zip") << "foreign" << "non è un file che una copia";
+        QTest::newRow("foreign zip") << "foreign" << "non è una copia di sicurezza di Corvallo (il nome";
         QTest::newRow("path traversal") << "traversal" << "esce dalla cartella";
         QTest::newRow("absolute path") << "absolute" << "percorso assoluto";
         QTest::newRow("symbolic link") << "link" << "non è un file semplice";
