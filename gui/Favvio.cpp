@@ -201,6 +201,21 @@ bool Tfrm_avvio::prepareStart()
     const core::DataRootChoice root = dataRoot();
     core::radice = root.radice;
     const core::DataPaths paths(core::radice);
+    // A restore cut short (the program ended in the middle of it) is completed before anything
+    // looks for the database, which may be in the middle of its switch; a restore that had not
+    // begun switching files is forgotten.
+    {
+        QString error;
+        const core::backup::Pending pending = core::backup::finishInterruptedRestore(paths, &error);
+        if (pending == core::backup::Pending::Failed) {
+            gui::showError(this, error);
+            return false;
+        }
+        if (pending == core::backup::Pending::Completed)
+            gui::showInformation(this, QStringLiteral("Il ripristino da copia interrotto "
+                                                      "all'ultima chiusura del programma è stato "
+                                                      "completato."));
+    }
     if (root.kind == core::DataRootKind::UserData) {
         QString error;
         const QString templateDatabase =
@@ -208,16 +223,6 @@ bool Tfrm_avvio::prepareStart()
                 ? core::installedTemplateDatabase(QCoreApplication::applicationDirPath())
                 : m_templateDatabase;
         if (!core::prepareUserDataRoot(paths, templateDatabase, &error)) {
-            gui::showError(this, error);
-            return false;
-        }
-    }
-
-    // A restore cut short (the program ended in the middle of it) is completed before the
-    // database is attached; a restore that had not begun switching files is forgotten.
-    {
-        QString error;
-        if (core::backup::finishInterruptedRestore(paths, &error) == core::backup::Pending::Failed) {
             gui::showError(this, error);
             return false;
         }
