@@ -7,11 +7,17 @@
 #include "data/connection.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
+#include "tests/support/installation.h"
 #include "tests/support/programprocess.h"
+#include "tests/support/scriptedprompter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QApplication>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -432,15 +438,24 @@ private slots:
         QVERIFY(child.process().waitForFinished(10000));
         QCOMPARE(child.process().exitStatus(), QProcess::CrashExit);
 
-        // The next start.
-        QString error;
-        const Pending pending = finishInterruptedRestore(office.paths(), &error);
-        QVERIFY2(pending != Pending::Failed, qPrintable(error));
-        QCOMPARE(pending, newData ? Pending::Completed : Pending::Discarded);
+        // The next start: the start-up action completes the restore or forgets it before it
+        // attaches the database, and shows the institution as it then stands.
+        {
+            ScriptedPrompter prompter;
+            ProgramObjects objects;
+            frm_avvio->setDataRoot(office.root());
+            QVERIFY(frm_avvio->prepareStart());
+            QCOMPARE(prompter.texts(),
+                     newData ? QStringList{QStringLiteral("Il ripristino da copia interrotto all'ultima "
+                                                          "chiusura del programma è stato completato.")}
+                             : QStringList{});
+            QCOMPARE(frm_menu->edt_denom->text(), newData ? kSchool : QStringLiteral("Cambiato"));
+        }
         QCOMPARE(office.kept(), newData ? m_before : m_after);
         QCOMPARE(denomOf(office.database()), newData ? kSchool : QStringLiteral("Cambiato"));
         QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
         QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
+        QString error;
         QCOMPARE(finishInterruptedRestore(office.paths(), &error), Pending::None);
     }
 };
@@ -481,7 +496,7 @@ int main(int argc, char **argv)
         return restoreChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                             QString::fromLocal8Bit(argv[4]));
     }
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestBackup test;
     return QTest::qExec(&test, argc, argv);
 }
