@@ -1,6 +1,7 @@
 #include "gui/Favvio.h"
 
 #include "core/Fdm.h"
+#include "core/backup.h"
 #include "core/dataroot.h"
 #include "core/ente.h"
 #include "core/startup.h"
@@ -200,6 +201,21 @@ bool Tfrm_avvio::prepareStart()
     const core::DataRootChoice root = dataRoot();
     core::radice = root.radice;
     const core::DataPaths paths(core::radice);
+    // A restore cut short (the program ended in the middle of it) is completed before anything
+    // looks for the database, which may be in the middle of its switch; a restore that had not
+    // begun switching files is forgotten.
+    {
+        QString error;
+        const core::backup::Pending pending = core::backup::finishInterruptedRestore(paths, &error);
+        if (pending == core::backup::Pending::Failed) {
+            gui::showError(this, error);
+            return false;
+        }
+        if (pending == core::backup::Pending::Completed)
+            gui::showInformation(this, QStringLiteral("Il ripristino da copia interrotto "
+                                                      "all'ultima chiusura del programma è stato "
+                                                      "completato."));
+    }
     if (root.kind == core::DataRootKind::UserData) {
         QString error;
         const QString templateDatabase =
@@ -245,13 +261,7 @@ bool Tfrm_avvio::prepareStart()
     }
 
     // 7-8. Clear the fields, then fill each from its column unless the column is null.
-    for (int i = 0; i < core::kEnteColumnCount; ++i)
-        frm_menu->setFieldText(QLatin1String(Tfrm_menu::enteField(i)), QString());
-    for (int i = 0; i < core::kEnteColumnCount; ++i) {
-        if (record[i])
-            frm_menu->setFieldText(QLatin1String(Tfrm_menu::enteField(i)), *record[i]);
-    }
-    frm_menu->enteLetto = record;
+    frm_menu->showEnteRecord(record);
     qCInfo(lcStart) << "main window filled";
     return true;
 }

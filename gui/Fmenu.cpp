@@ -189,6 +189,8 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_u
     connect(SpeedButton4, &QPushButton::clicked, this, &Tfrm_menu::SpeedButton4Click);
     connect(SpeedButton5, &QPushButton::clicked, this, &Tfrm_menu::SpeedButton5Click);
     connect(btn_info, &QPushButton::clicked, this, &Tfrm_menu::btn_infoClick);
+    connect(btn_backup, &QPushButton::clicked, this, &Tfrm_menu::btn_backupClick);
+    connect(btn_restore, &QPushButton::clicked, this, &Tfrm_menu::btn_restoreClick);
     connect(BitBtn6, &QPushButton::clicked, this, &Tfrm_menu::BitBtn6Click);
     connect(sbt_meno, &QPushButton::clicked, this, &Tfrm_menu::sbt_menoClick);
     mke_dadata->installEventFilter(this);
@@ -345,6 +347,12 @@ QWidget *Tfrm_menu::buildServicesPage()
     btn_info = named(new QPushButton(QStringLiteral(" Informazioni su Corvallo...")), "btn_info");
     btn_info->setIcon(gui::standardIcon(QStyle::SP_MessageBoxInformation));
     layout->addWidget(btn_info, 0, Qt::AlignLeft);
+    btn_backup = named(new QPushButton(QStringLiteral("Copia di sicurezza...")), "btn_backup");
+    btn_backup->setIcon(gui::standardIcon(QStyle::SP_DialogSaveButton));
+    btn_restore = named(new QPushButton(QStringLiteral("Ripristina da copia...")), "btn_restore");
+    btn_restore->setIcon(gui::standardIcon(QStyle::SP_BrowserReload));
+    layout->addWidget(btn_backup, 0, Qt::AlignLeft);
+    layout->addWidget(btn_restore, 0, Qt::AlignLeft);
     layout->addWidget(sbt_meno, 0, Qt::AlignLeft);
 
     auto *width = named(new QGroupBox, "pnl_dim_caus");

@@ -168,6 +168,8 @@ public:
     // Servizi.
     QPushButton *SpeedButton5;
     QPushButton *btn_info; // "Informazioni su Corvallo..."
+    QPushButton *btn_backup;  // "Copia di sicurezza..."
+    QPushButton *btn_restore; // "Ripristina da copia..."
     QPushButton *sbt_meno;
     TEditTyped *edt_dim_caus;
     QPushButton *SpeedButton4;
@@ -232,6 +234,12 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void btn_infoClick();
+    // --- Backup and restore of the office's data (Fmenu_backup.cpp) ---
+    void btn_backupClick();
+    void btn_restoreClick();
+    // Fills the institution fields from a record read from ente, as the start-up does (a null
+    // column leaves its field empty), and keeps it as the record this window read.
+    void showEnteRecord(const core::EnteRecord &record);
     // The information window, made when first asked for.
     Tfrm_info *infoWindow();
     // The guide at the section of the window the user is in (from), or the installation's own

@@ -2680,6 +2680,66 @@ private slots:
         QVERIFY(!info->isVisible());
         QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_servizi);
     }
+
+    // A backup and its restore through the Servizi page by keyboard: what was changed after the
+    // backup comes back, the window shows the institution as restored and goes on working.
+    void backupAndRestoreByKeyboard()
+    {
+        Install install;
+        install.reasons = "Gita d'istruzione\r\nTassa\r\n";
+        START(install);
+        const core::DataPaths paths = m_install.paths();
+        QVERIFY(QDir().mkpath(paths.path(QStringLiteral("Corvallo/Generici"))));
+        QVERIFY(writeAll(paths.path(QStringLiteral("Corvallo/Generici/gita.txt")), "ID\r\n123\r\n"));
+        const QByteArray reasons = readAll(paths.reasonsFile());
+        const QByteArray preferences = readAll(paths.preferencesFile());
+        const QString denom = frm_menu->edt_denom->text();
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia scuola"));
+
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_servizi);
+        m_prompter->clear();
+        m_prompter->queueFileName(archive);
+        frm_menu->btn_backup->setFocus();
+        QTest::keyClick(frm_menu->btn_backup, Qt::Key_Space);
+        QCOMPARE(m_prompter->texts().size(), 1);
+        QVERIFY2(m_prompter->texts().constFirst().startsWith(QStringLiteral("Copia di sicurezza salvata in ")),
+                 qPrintable(m_prompter->texts().constFirst()));
+        QVERIFY(QFileInfo::exists(archive + QStringLiteral(".zip")));
+        QVERIFY(dm->db.isOpen());
+
+        // Changes after the backup.
+        QVERIFY(dm->db.execInTransaction(QStringLiteral("update ente set denom = ?"), {QStringLiteral("Altra scuola")}));
+        frm_menu->edt_denom->setText(QStringLiteral("Altra scuola"));
+        QVERIFY(writeAll(paths.reasonsFile(), "Nuova causale\r\n"));
+        QVERIFY(QFile::remove(paths.path(QStringLiteral("Corvallo/Generici/gita.txt"))));
+
+        m_prompter->clear();
+        m_prompter->queueFileName(archive + QStringLiteral(".zip"));
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
+        frm_menu->btn_restore->setFocus();
+        QTest::keyClick(frm_menu->btn_restore, Qt::Key_Space);
+        QCOMPARE(m_prompter->boxes().size(), 2);
+        const auto &question = m_prompter->boxes().at(0);
+        QCOMPARE(question.kind, gui::Prompter::Kind::Confirmation);
+        QVERIFY2(question.text.contains(QDir::toNativeSeparators(paths.reasonsFile()))
+                     && question.text.contains(QDir::toNativeSeparators(paths.databaseFile()))
+                     && question.text.endsWith(QStringLiteral("Procedere con il ripristino?")),
+                 qPrintable(question.text));
+        QVERIFY2(m_prompter->boxes().at(1).text.startsWith(QStringLiteral("Ripristino completato.")),
+                 qPrintable(m_prompter->boxes().at(1).text));
+
+        QCOMPARE(readAll(paths.reasonsFile()), reasons);
+        QCOMPARE(readAll(paths.preferencesFile()), preferences);
+        QCOMPARE(readAll(paths.path(QStringLiteral("Corvallo/Generici/gita.txt"))), QByteArray("ID\r\n123\r\n"));
+        QCOMPARE(frm_menu->edt_denom->text(), denom);
+        QCOMPARE(Installation::items(frm_menu->edt_caus_cum),
+                 (QStringList{QStringLiteral("Gita d'istruzione"), QStringLiteral("Tassa")}));
+        // Reconnected: the base settings save again.
+        m_prompter->clear();
+        QVERIFY(frm_menu->saveInstitutionRecord());
+        QCOMPARE(m_prompter->texts(), QStringList());
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

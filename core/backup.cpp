@@ -1,0 +1,775 @@
+#include "core/backup.h"
+
+#include "core/Fdm.h"
+#include "core/commandline.h"
+#include "core/preffiles.h"
+#include "data/connection.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <unistd.h>
+
+namespace core::backup {
+
+namespace {
+
+constexpr qint64 kChunk = 1 << 16;
+constexpr qint64 kMaxManifest = 1 << 20;
+// No office's data come near this; a larger entry is taken for a forged archive.
+constexpr qint64 kMaxEntry = qint64(8) << 30;
+
+const QString kCorvallo = QStringLiteral("Corvallo/");
+const QString kGenerici = QStringLiteral("Corvallo/Generici/");
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString corvalloFolder(const DataPaths &paths)
+{
+    return paths.path(QStringLiteral("Corvallo/"));
+}
+
+// The fixed files of a backup besides the database, relative to radice.
+const QStringList &fixedFiles()
+{
+    static const QStringList files = {QStringLiteral("Corvallo/Sys/filid.orp"),
+                                      QStringLiteral("Corvallo/Sys/marid.orp"),
+                                      QStringLiteral("Corvallo/Causali.txt")};
+    return files;
+}
+
+bool hasControl(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            return true;
+    }
+    return false;
+}
+
+bool syncFile(QFileDevice &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+void syncFolder(const QString &folder)
+{
+    QFile dir(folder);
+    // A folder opens read-only on Linux; a failure only costs durability on a power cut.
+    if (dir.open(QIODevice::ReadOnly))
+        ::fsync(dir.handle());
+}
+
+class ArchiveReader
+{
+public:
+    ArchiveReader() : a(archive_read_new()) {}
+    ~ArchiveReader() { archive_read_free(a); }
+    struct archive *a;
+};
+
+class ArchiveWriter
+{
+public:
+    ArchiveWriter() : a(archive_write_new()) {}
+    ~ArchiveWriter() { archive_write_free(a); }
+    struct archive *a;
+};
+
+QString archiveError(struct archive *a)
+{
+    const char *text = archive_error_string(a);
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("errore sconosciuto");
+}
+
+bool removeAll(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isFile())
+        return QFile::remove(path);
+    if (info.isDir())
+        return QDir(path).removeRecursively();
+    return true;
+}
+
+bool present(const QString &path)
+{
+    return QFileInfo(path).isSymLink() || QFileInfo::exists(path);
+}
+
+QString staged(const DataPaths &paths, const QString &relative)
+{
+    return stagingFolder(paths) + QLatin1Char('/') + relative;
+}
+
+// The items a restore switches, relative to radice + "Corvallo/": the database, the two
+// preference files, Causali.txt and the folder Generici as a whole.
+QStringList switchItems(const QString &databaseRelative)
+{
+    return {databaseRelative, QStringLiteral("Sys/filid.orp"), QStringLiteral("Sys/marid.orp"),
+            QStringLiteral("Causali.txt"), QStringLiteral("Generici")};
+}
+
+// The journal: a mark, the kept folder, then one line per item, "+" when the archive has it.
+constexpr auto kJournalMark = "Corvallo: ripristino in corso";
+
+struct Journal
+{
+    QString kept; // folder name inside Corvallo
+    QList<QPair<QString, bool>> items;
+};
+
+QByteArray journalText(const Journal &journal)
+{
+    QByteArray text = QByteArray(kJournalMark) + '\n';
+    text += "copia: " + journal.kept.toUtf8() + '\n';
+    for (const auto &[item, has] : journal.items)
+        text += QByteArray(has ? "+ " : "- ") + item.toUtf8() + '\n';
+    return text;
+}
+
+bool parseJournal(const QByteArray &text, Journal *journal)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 3 || lines[0] != kJournalMark || !lines[1].startsWith("copia: "))
+        return false;
+    journal->kept = QString::fromUtf8(lines[1].mid(7));
+    if (journal->kept.isEmpty() || journal->kept.contains(QLatin1Char('/')))
+        return false;
+    for (int i = 2; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        if (line.isEmpty())
+            continue;
+        if (line.size() < 3 || (line[0] != '+' && line[0] != '-') || line[1] != ' ')
+            return false;
+        const QString item = QString::fromUtf8(line.mid(2));
+        if (item.isEmpty() || item.startsWith(QLatin1Char('/')) || item.split(u'/').contains(QStringLiteral("..")))
+            return false;
+        journal->items.append({item, line[0] == '+'});
+    }
+    return !journal->items.isEmpty();
+}
+
+// Moves every item of the journal into place; safe to run again after it was cut short at any
+// point, since each step is a rename whose result the next run recognises.
+bool rollForward(const DataPaths &paths, const Journal &journal, QString *error,
+                 const std::function<void(const QString &step)> &step)
+{
+    const QString corvallo = corvalloFolder(paths);
+    const QString kept = corvallo + journal.kept + QLatin1Char('/');
+    for (const auto &[item, has] : journal.items) {
+        const QString target = corvallo + item;
+        const QString newOne = staged(paths, item);
+        const QString oldOne = kept + item;
+        const bool newWaiting = has && present(newOne);
+        if (present(target) && (newWaiting || (!has && !present(oldOne)))) {
+            if (present(oldOne)) {
+                *error = QStringLiteral("Ripristino interrotto: %1 esiste già. Spostarlo altrove "
+                                        "e riavviare il programma.")
+                             .arg(native(oldOne));
+                return false;
+            }
+            if (!QDir().mkpath(QFileInfo(oldOne).path()) || !QFile::rename(target, oldOne)) {
+                *error = QStringLiteral("Ripristino interrotto: impossibile spostare %1 in %2.")
+                             .arg(native(target), native(oldOne));
+                return false;
+            }
+        }
+        if (newWaiting) {
+            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::rename(newOne, target)) {
+                *error = QStringLiteral("Ripristino interrotto: impossibile mettere %1 al posto "
+                                        "di %2.")
+                             .arg(native(newOne), native(target));
+                return false;
+            }
+            syncFolder(QFileInfo(target).path());
+        }
+        if (step)
+            step(item);
+    }
+    QFile::remove(journalFile(paths));
+    syncFolder(corvallo);
+    removeAll(stagingFolder(paths));
+    return true;
+}
+
+// Whether a copy of the database opens and holds table ente.
+bool databaseOpens(const QString &file, QString *error)
+{
+    QTemporaryDir dir(QFileInfo(file).path() + QStringLiteral("/.prova-XXXXXX"));
+    const QString copy = dir.path() + QStringLiteral("/prova.fdb");
+    if (!dir.isValid() || !QFile::copy(file, copy)) {
+        *error = QStringLiteral("Impossibile preparare la prova del database della copia.");
+        return false;
+    }
+    static std::atomic<int> serial{0};
+    bool ok = false;
+    {
+        data::Connection connection(QStringLiteral("backup.check.%1").arg(++serial));
+        if (connection.openFirebird(copy)) {
+            QSqlQuery query(connection.database());
+            ok = query.exec(QStringLiteral("select count(*) from ente")) && query.next();
+            query.finish();
+        }
+        if (!ok)
+            *error = QStringLiteral("Il database della copia non si apre o non è quello di "
+                                    "Corvallo: %1")
+                         .arg(connection.lastError().isEmpty()
+                                  ? QStringLiteral("manca la tabella ente.")
+                                  : connection.lastError());
+        connection.close();
+    }
+    return ok;
+}
+
+} // namespace
+
+QByteArray manifestText(const Manifest &manifest)
+{
+    auto clean = [](QString text) {
+        for (QChar &c : text) {
+            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+                || c == QChar::ParagraphSeparator)
+                c = QLatin1Char(' ');
+        }
+        return text.toUtf8();
+    };
+    QByteArray text = QByteArray(kManifestMark) + '\n';
+    text += "formato: 1\n";
+    text += "versione: " + clean(manifest.version) + '\n';
+    text += "data: " + manifest.date.toString(Qt::ISODate).toUtf8() + '\n';
+    text += "scuola: " + clean(manifest.school) + '\n';
+    for (const ManifestFile &file : manifest.files)
+        text += "file: " + file.sha256 + ' ' + QByteArray::number(file.size) + ' '
+                + clean(file.path) + '\n';
+    return text;
+}
+
+bool parseManifest(const QByteArray &text, Manifest *manifest, QString *error)
+{
+    const auto refuse = [error](const QString &why) {
+        *error = QStringLiteral("L'indice della copia (%1) non è valido: %2")
+                     .arg(QLatin1String(kManifestName), why);
+        return false;
+    };
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty() || lines[0] != kManifestMark)
+        return refuse(QStringLiteral("non è una copia di sicurezza di Corvallo."));
+    Manifest read;
+    bool format = false;
+    bool dated = false;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString line = QString::fromUtf8(lines[i]);
+        const int colon = line.indexOf(QStringLiteral(": "));
+        if (colon < 0)
+            return refuse(QStringLiteral("riga %1 senza nome.").arg(i + 1));
+        const QString key = line.left(colon);
+        const QString value = line.mid(colon + 2);
+        if (key == QLatin1String("formato")) {
+            if (value != QLatin1String("1"))
+                return refuse(QStringLiteral("formato %1 sconosciuto: la copia viene da una "
+                                             "versione più recente del programma.")
+                                  .arg(value));
+            format = true;
+        } else if (key == QLatin1String("versione")) {
+            read.version = value;
+        } else if (key == QLatin1String("data")) {
+            read.date = QDateTime::fromString(value, Qt::ISODate);
+            dated = read.date.isValid();
+        } else if (key == QLatin1String("scuola")) {
+            read.school = value;
+        } else if (key == QLatin1String("file")) {
+            const QStringList parts = value.split(QLatin1Char(' '));
+            static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+            bool sized = false;
+            const qint64 size = parts.size() >= 3 ? parts[1].toLongLong(&sized) : -1;
+            if (parts.size() < 3 || !hex.match(parts[0]).hasMatch() || !sized || size < 0)
+                return refuse(QStringLiteral("riga %1 non descrive un file.").arg(i + 1));
+            ManifestFile file{value.section(QLatin1Char(' '), 2), parts[0].toLatin1(), size};
+            if (const QString why = entryRefusal(file.path); !why.isEmpty())
+                return refuse(why);
+            for (const ManifestFile &other : read.files) {
+                if (other.path == file.path)
+                    return refuse(QStringLiteral("%1 compare due volte.").arg(file.path));
+            }
+            read.files.append(file);
+        }
+    }
+    if (!format)
+        return refuse(QStringLiteral("manca il formato."));
+    if (!dated)
+        return refuse(QStringLiteral("manca la data."));
+    if (std::none_of(read.files.cbegin(), read.files.cend(), [](const ManifestFile &file) {
+            return file.path == QLatin1String(kDatabaseEntry);
+        }))
+        return refuse(QStringLiteral("manca il database."));
+    *manifest = read;
+    return true;
+}
+
+QString entryRefusal(const QString &path)
+{
+    const auto refused = [&path](const QString &why) {
+        return QStringLiteral("il nome \"%1\" %2").arg(path, why);
+    };
+    if (path.isEmpty())
+        return QStringLiteral("un file della copia non ha nome.");
+    if (path.startsWith(QLatin1Char('/')) || (path.size() > 1 && path[1] == QLatin1Char(':')))
+        return refused(QStringLiteral("è un percorso assoluto."));
+    if (path.contains(QLatin1Char('\\')) || hasControl(path))
+        return refused(QStringLiteral("contiene caratteri non ammessi."));
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return refused(QStringLiteral("esce dalla cartella dei dati."));
+    }
+    if (path == QLatin1String(kDatabaseEntry) || fixedFiles().contains(path))
+        return {};
+    if (path.startsWith(kGenerici) && parts.size() == 3)
+        return {};
+    return refused(QStringLiteral("non è un file che una copia di sicurezza contiene."));
+}
+
+QString embeddedDatabaseFile(const QString &connectionLine)
+{
+    const QString line = connectionLine.trimmed();
+    if (line.isEmpty() || !data::Connection::firebirdServer(line).isEmpty())
+        return {};
+    return line;
+}
+
+QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile)
+{
+    QList<SourceFile> sources{{QLatin1String(kDatabaseEntry), databaseFile}};
+    for (const QString &file : fixedFiles()) {
+        const QFileInfo info(paths.path(file));
+        if (info.isFile() && !info.isSymLink())
+            sources.append({file, info.filePath()});
+    }
+    const QDir generici(paths.path(QStringLiteral("Corvallo/Generici")));
+    const QFileInfoList lists =
+        generici.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &info : lists) {
+        const QString archivePath = kGenerici + info.fileName();
+        if (entryRefusal(archivePath).isEmpty())
+            sources.append({archivePath, info.filePath()});
+    }
+    return sources;
+}
+
+bool writeArchive(const QString &archivePath, const QList<SourceFile> &sources,
+                  const QString &version, const QString &school, const QDateTime &date,
+                  QString *error, const Progress &progress)
+{
+    // Checksums first: the manifest comes first in the archive.
+    Manifest manifest{version, date, school, {}};
+    qint64 total = 0;
+    for (const SourceFile &source : sources) {
+        QFile file(source.filePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("Impossibile leggere %1: %2")
+                         .arg(native(source.filePath), file.errorString());
+            return false;
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&file)) {
+            *error = QStringLiteral("Impossibile leggere %1.").arg(native(source.filePath));
+            return false;
+        }
+        manifest.files.append({source.archivePath, hash.result().toHex(), file.size()});
+        total += file.size();
+    }
+
+    QSaveFile out(archivePath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("Impossibile scrivere %1: %2")
+                     .arg(native(archivePath), out.errorString());
+        return false;
+    }
+    ArchiveWriter writer;
+    archive_write_set_format_zip(writer.a);
+    archive_write_zip_set_compression_deflate(writer.a);
+    archive_write_set_bytes_in_last_block(writer.a, 1); // no padding after the archive
+    struct Sink
+    {
+        QSaveFile *file;
+    } sink{&out};
+    const auto writeCallback = [](struct archive *, void *data, const void *buffer,
+                                  size_t length) -> la_ssize_t {
+        auto *s = static_cast<Sink *>(data);
+        return s->file->write(static_cast<const char *>(buffer), qint64(length));
+    };
+    if (archive_write_open(writer.a, &sink, nullptr, writeCallback, nullptr) != ARCHIVE_OK) {
+        *error = QStringLiteral("Impossibile scrivere %1: %2")
+                     .arg(native(archivePath), archiveError(writer.a));
+        return false;
+    }
+    const auto addEntry = [&](const QString &name, qint64 size) {
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                            archive_entry_free);
+        archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
+        archive_entry_set_size(entry.get(), size);
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_mtime(entry.get(), date.toSecsSinceEpoch(), 0);
+        return archive_write_header(writer.a, entry.get()) == ARCHIVE_OK;
+    };
+    const auto failed = [&]() {
+        *error = QStringLiteral("Impossibile scrivere %1: %2")
+                     .arg(native(archivePath), archiveError(writer.a));
+        out.cancelWriting();
+        return false;
+    };
+    const QByteArray index = manifestText(manifest);
+    if (!addEntry(QLatin1String(kManifestName), index.size())
+        || archive_write_data(writer.a, index.constData(), size_t(index.size())) != index.size())
+        return failed();
+    qint64 done = 0;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        QFile file(sources[i].filePath);
+        if (!file.open(QIODevice::ReadOnly) || file.size() != manifest.files[i].size) {
+            *error = QStringLiteral("%1 è cambiato durante la copia: riprovare.")
+                         .arg(native(sources[i].filePath));
+            out.cancelWriting();
+            return false;
+        }
+        if (!addEntry(sources[i].archivePath, file.size()))
+            return failed();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (;;) {
+            const qint64 n = file.read(buffer.data(), kChunk);
+            if (n < 0) {
+                *error = QStringLiteral("Impossibile leggere %1.").arg(native(sources[i].filePath));
+                out.cancelWriting();
+                return false;
+            }
+            if (n == 0)
+                break;
+            hash.addData(QByteArrayView(buffer.constData(), n));
+            if (archive_write_data(writer.a, buffer.constData(), size_t(n)) != n)
+                return failed();
+            done += n;
+            if (progress && !progress(QStringLiteral("Copia di %1").arg(sources[i].archivePath),
+                                      done, total)) {
+                *error = QStringLiteral("Copia di sicurezza annullata.");
+                out.cancelWriting();
+                return false;
+            }
+        }
+        if (hash.result().toHex() != manifest.files[i].sha256) {
+            *error = QStringLiteral("%1 è cambiato durante la copia: riprovare.")
+                         .arg(native(sources[i].filePath));
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (archive_write_close(writer.a) != ARCHIVE_OK)
+        return failed();
+    if (!out.commit()) {
+        *error = QStringLiteral("Impossibile scrivere %1: %2")
+                     .arg(native(archivePath), out.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool makeBackup(Tdm &dm, const DataPaths &paths, const QString &connectionLine,
+                const QString &school, const QString &archivePath, QString *error,
+                const Progress &progress)
+{
+    const QString databaseFile = embeddedDatabaseFile(connectionLine);
+    if (databaseFile.isEmpty()) {
+        *error = QStringLiteral(
+                     "Il database locale è raggiunto attraverso il server Firebird (%1): la copia "
+                     "di sicurezza da questa finestra salva solo un database aperto direttamente "
+                     "dal programma. Salvare il database con gli strumenti del server (gbak) e "
+                     "copiare a mano la cartella %2.")
+                     .arg(connectionLine.trimmed(), native(corvalloFolder(paths)));
+        return false;
+    }
+    // Detach, copy, attach again: the copy is taken with no transaction open.
+    QTemporaryDir work(QFileInfo(archivePath).absolutePath() + QStringLiteral("/.copia-XXXXXX"));
+    if (!work.isValid()) {
+        *error = QStringLiteral("Impossibile scrivere nella cartella %1.")
+                     .arg(native(QFileInfo(archivePath).absolutePath()));
+        return false;
+    }
+    const QString copy = work.path() + QStringLiteral("/Dazeroziza.FDB");
+    dm.t_ente.close();
+    dm.db.close();
+    const bool copied = QFile::copy(databaseFile, copy);
+    const bool attached = dm.db.reopen();
+    if (!copied) {
+        *error = QStringLiteral("Impossibile copiare il database %1.").arg(native(databaseFile));
+        return false;
+    }
+    if (!attached) {
+        *error = QStringLiteral("Copia del database fatta, ma il programma non riesce a "
+                                "riaprirlo: %1. Chiudere e riavviare il programma.")
+                     .arg(dm.db.lastError());
+        return false;
+    }
+    QList<SourceFile> sources = backupSources(paths, copy);
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return writeArchive(archivePath, sources, programVersion(), school, now, error, progress);
+}
+
+QString stagingFolder(const DataPaths &paths)
+{
+    return paths.path(QStringLiteral("Corvallo/.ripristino"));
+}
+
+QString journalFile(const DataPaths &paths)
+{
+    return paths.path(QStringLiteral("Corvallo/ripristino-in-corso.txt"));
+}
+
+void discardStaged(const DataPaths &paths)
+{
+    if (!QFileInfo::exists(journalFile(paths)))
+        removeAll(stagingFolder(paths));
+}
+
+bool stageRestore(const QString &archivePath, const DataPaths &paths, const QString &databaseFile,
+                  Staged *result, QString *error, const Progress &progress)
+{
+    const QString corvallo = corvalloFolder(paths);
+    const QString database = QFileInfo(databaseFile).absoluteFilePath();
+    const QString databaseRelative = QDir(corvallo).relativeFilePath(database);
+    if (databaseFile.isEmpty() || databaseRelative.startsWith(QLatin1String("../"))
+        || QDir::isAbsolutePath(databaseRelative)) {
+        *error = databaseFile.isEmpty()
+                     ? QStringLiteral("Il database locale è raggiunto attraverso un server "
+                                      "Firebird: il ripristino da questa finestra rimette solo "
+                                      "un database aperto direttamente dal programma. Usare gli "
+                                      "strumenti del server (gbak).")
+                     : QStringLiteral("Il database locale %1 non è nella cartella dei dati %2: "
+                                      "il ripristino non può sostituirlo.")
+                           .arg(native(database), native(corvallo));
+        return false;
+    }
+    if (QFileInfo::exists(journalFile(paths))) {
+        *error = QStringLiteral("Un ripristino precedente non è terminato: chiudere e riavviare "
+                                "il programma, che lo completa.");
+        return false;
+    }
+    const QString staging = stagingFolder(paths);
+    removeAll(staging);
+    if (!QDir().mkpath(staging)) {
+        *error = QStringLiteral("Impossibile scrivere nella cartella %1.").arg(native(corvallo));
+        return false;
+    }
+    const auto refuse = [&](const QString &why) {
+        removeAll(staging);
+        *error = QStringLiteral("La copia %1 non può essere ripristinata: %2 Nessun dato è stato "
+                                "cambiato.")
+                     .arg(native(archivePath), why);
+        return false;
+    };
+
+    ArchiveReader reader;
+    archive_read_support_format_zip(reader.a);
+    if (archive_read_open_filename(reader.a, QFile::encodeName(archivePath).constData(), kChunk)
+        != ARCHIVE_OK)
+        return refuse(QStringLiteral("non è un archivio ZIP leggibile (%1).")
+                          .arg(archiveError(reader.a)));
+    const qint64 archiveSize = QFileInfo(archivePath).size();
+    QByteArray manifestBytes;
+    bool manifestSeen = false;
+    QList<ManifestFile> found;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    struct archive_entry *entry = nullptr;
+    for (;;) {
+        const int r = archive_read_next_header(reader.a, &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r != ARCHIVE_OK)
+            return refuse(QStringLiteral("l'archivio è danneggiato (%1).").arg(archiveError(reader.a)));
+        const char *utf8 = archive_entry_pathname_utf8(entry);
+        if (!utf8)
+            return refuse(QStringLiteral("un file della copia ha un nome illeggibile."));
+        const QString name = QString::fromUtf8(utf8);
+        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)
+            || archive_entry_symlink(entry))
+            return refuse(QStringLiteral("\"%1\" non è un file semplice.").arg(name));
+        const bool isManifest = name == QLatin1String(kManifestName);
+        if (!isManifest) {
+            // A backup writes its manifest first: a stray name before it is another archive.
+            if (const QString why = entryRefusal(name); !why.isEmpty())
+                return refuse(manifestSeen ? why
+                                           : QStringLiteral("non è una copia di sicurezza di "
+                                                            "Corvallo (%1).")
+                                                 .arg(why.endsWith(QLatin1Char('.')) ? why.chopped(1) : why));
+        }
+        for (const ManifestFile &seen : found) {
+            if (seen.path == name)
+                return refuse(QStringLiteral("\"%1\" compare due volte.").arg(name));
+        }
+        if (isManifest && manifestSeen)
+            return refuse(QStringLiteral("l'indice compare due volte."));
+        QFile out;
+        if (!isManifest) {
+            const QString relative = name == QLatin1String(kDatabaseEntry)
+                                         ? databaseRelative
+                                         : name.mid(kCorvallo.size());
+            const QString target = staged(paths, relative);
+            QDir().mkpath(QFileInfo(target).path());
+            out.setFileName(target);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                removeAll(staging);
+                *error = QStringLiteral("Impossibile scrivere %1: %2")
+                             .arg(native(target), out.errorString());
+                return false;
+            }
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        qint64 size = 0;
+        for (;;) {
+            const la_ssize_t n = archive_read_data(reader.a, buffer.data(), size_t(kChunk));
+            if (n < 0)
+                return refuse(QStringLiteral("l'archivio è danneggiato (%1).")
+                                  .arg(archiveError(reader.a)));
+            if (n == 0)
+                break;
+            size += n;
+            if ((isManifest && size > kMaxManifest) || size > kMaxEntry)
+                return refuse(QStringLiteral("\"%1\" è troppo grande.").arg(name));
+            if (isManifest) {
+                manifestBytes.append(buffer.constData(), n);
+                continue;
+            }
+            hash.addData(QByteArrayView(buffer.constData(), n));
+            if (out.write(buffer.constData(), n) != n) {
+                const QString why = out.errorString();
+                removeAll(staging);
+                *error = QStringLiteral("Impossibile scrivere %1: %2").arg(native(out.fileName()), why);
+                return false;
+            }
+        }
+        if (isManifest) {
+            manifestSeen = true;
+            continue;
+        }
+        if (!syncFile(out)) {
+            removeAll(staging);
+            *error = QStringLiteral("Impossibile scrivere %1: %2")
+                         .arg(native(out.fileName()), out.errorString());
+            return false;
+        }
+        out.close();
+        found.append({name, hash.result().toHex(), size});
+        if (progress
+            && !progress(QStringLiteral("Controllo di %1").arg(name),
+                         archive_filter_bytes(reader.a, -1), archiveSize)) {
+            removeAll(staging);
+            *error = QStringLiteral("Ripristino annullato. Nessun dato è stato cambiato.");
+            return false;
+        }
+    }
+    if (!manifestSeen)
+        return refuse(QStringLiteral("non è una copia di sicurezza di Corvallo (manca il suo "
+                                     "indice %1).")
+                          .arg(QLatin1String(kManifestName)));
+    Manifest manifest;
+    QString why;
+    if (!parseManifest(manifestBytes, &manifest, &why))
+        return refuse(why);
+    for (const ManifestFile &file : manifest.files) {
+        const auto it = std::find_if(found.cbegin(), found.cend(), [&file](const ManifestFile &f) {
+            return f.path == file.path;
+        });
+        if (it == found.cend())
+            return refuse(QStringLiteral("manca il file %1.").arg(file.path));
+        if (it->size != file.size || it->sha256 != file.sha256)
+            return refuse(QStringLiteral("il file %1 è danneggiato (la sua impronta SHA-256 non "
+                                         "è quella registrata).")
+                              .arg(file.path));
+    }
+    for (const ManifestFile &file : found) {
+        if (std::none_of(manifest.files.cbegin(), manifest.files.cend(),
+                         [&file](const ManifestFile &m) { return m.path == file.path; }))
+            return refuse(QStringLiteral("il file %1 non è nell'indice.").arg(file.path));
+    }
+    if (progress)
+        progress(QStringLiteral("Prova del database"), archiveSize, archiveSize);
+    if (!databaseOpens(staged(paths, databaseRelative), &why))
+        return refuse(why);
+
+    result->paths = paths;
+    result->manifest = manifest;
+    result->databaseRelative = databaseRelative;
+    result->replaced.clear();
+    for (const QString &item : switchItems(databaseRelative)) {
+        if (present(corvallo + item))
+            result->replaced.append(native(corvallo + item));
+    }
+    syncFolder(staging);
+    return true;
+}
+
+bool switchRestore(const Staged &staged, QString *keptFolder, QString *error,
+                   const std::function<void(const QString &step)> &step)
+{
+    const DataPaths &paths = staged.paths;
+    const QString corvallo = corvalloFolder(paths);
+    Journal journal;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    journal.kept = QStringLiteral("Prima del ripristino %1").arg(stamp);
+    for (int n = 2; QFileInfo::exists(corvallo + journal.kept); ++n)
+        journal.kept = QStringLiteral("Prima del ripristino %1 (%2)").arg(stamp).arg(n);
+    for (const QString &item : switchItems(staged.databaseRelative))
+        journal.items.append({item, present(core::backup::stagingFolder(paths) + QLatin1Char('/') + item)});
+    if (!writeFileAtomically(journalFile(paths), journalText(journal), error))
+        return false;
+    syncFolder(corvallo);
+    if (step)
+        step(QStringLiteral("journal"));
+    if (!rollForward(paths, journal, error, step))
+        return false;
+    *keptFolder = QDir(corvallo + journal.kept).exists() ? corvallo + journal.kept : QString();
+    return true;
+}
+
+Pending finishInterruptedRestore(const DataPaths &paths, QString *error)
+{
+    const QString journalPath = journalFile(paths);
+    if (!QFileInfo::exists(journalPath)) {
+        if (!present(stagingFolder(paths)))
+            return Pending::None;
+        removeAll(stagingFolder(paths));
+        return Pending::Discarded;
+    }
+    QFile file(journalPath);
+    Journal journal;
+    if (!file.open(QIODevice::ReadOnly) || !parseJournal(file.readAll(), &journal)) {
+        *error = QStringLiteral("Il diario del ripristino %1 è illeggibile: controllare a mano la "
+                                "cartella %2, poi cancellare il diario.")
+                     .arg(native(journalPath), native(corvalloFolder(paths)));
+        return Pending::Failed;
+    }
+    file.close();
+    return rollForward(paths, journal, error, {}) ? Pending::Completed : Pending::Failed;
+}
+
+} // namespace core::backup

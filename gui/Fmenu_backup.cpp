@@ -1,0 +1,182 @@
+// The main window's backup and restore (the Servizi page): the choice of the archive, the
+// question before a restore, the progress and the messages. The archive, its checks and the
+// order in which a restore switches the files are core::backup.
+#include "gui/Fmenu.h"
+
+#include "core/Fdm.h"
+#include "core/backup.h"
+#include "core/dataroot.h"
+#include "core/preffiles.h"
+#include "core/startup.h"
+#include "gui/progresswindow.h"
+#include "gui/prompter.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+const QString kFilter = QStringLiteral("Copie di sicurezza (*.zip)");
+
+// A progress callback for core::backup over a progress window that shows itself only when the
+// work takes more than a moment.
+core::backup::Progress progressOn(gui::ProgressWindow *window)
+{
+    return [window](const QString &text, qint64 value, qint64 maximum) {
+        const int scaled = maximum > 0 ? int(value * 1000 / maximum) : 0;
+        return window->step(text, scaled, maximum > 0 ? 1000 : 0);
+    };
+}
+
+bool connectionLine(QWidget *parent, const core::DataPaths &paths, QString *line)
+{
+    core::ConnectionFile file;
+    QString error;
+    if (!core::readConnectionFile(paths, &file, &error)) {
+        gui::showError(parent, error);
+        return false;
+    }
+    *line = file.line;
+    return true;
+}
+
+} // namespace
+
+void Tfrm_menu::showEnteRecord(const core::EnteRecord &record)
+{
+    for (int i = 0; i < core::kEnteColumnCount; ++i)
+        setFieldText(QLatin1String(enteField(i)), QString());
+    for (int i = 0; i < core::kEnteColumnCount; ++i) {
+        if (record[i])
+            setFieldText(QLatin1String(enteField(i)), *record[i]);
+    }
+    enteLetto = record;
+}
+
+void Tfrm_menu::btn_backupClick()
+{
+    const core::DataPaths paths(core::radice);
+    QString line;
+    if (!connectionLine(this, paths, &line))
+        return;
+    const QString proposed =
+        QDir::home().filePath(QStringLiteral("Copia Corvallo %1.zip")
+                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    QString path = gui::prompter().saveFileName(this, QStringLiteral("Copia di sicurezza"),
+                                                proposed, kFilter);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        path += QStringLiteral(".zip");
+
+    QString error;
+    bool saved = false;
+    {
+        gui::BusyCursor busy;
+        gui::ProgressWindow progress(QStringLiteral("Copia di sicurezza"), this);
+        progress.showAfter(500);
+        saved = core::backup::makeBackup(*dm, paths, line, edt_denom->text(), path, &error,
+                                         progressOn(&progress));
+    }
+    if (!saved) {
+        gui::showError(this, error);
+        return;
+    }
+    gui::showInformation(
+        this, QStringLiteral("Copia di sicurezza salvata in %1. Conservarla fuori da questo "
+                             "computer (una chiavetta, un disco di rete).")
+                  .arg(QDir::toNativeSeparators(path)));
+}
+
+void Tfrm_menu::btn_restoreClick()
+{
+    const core::DataPaths paths(core::radice);
+    QString line;
+    if (!connectionLine(this, paths, &line))
+        return;
+    const QString path = gui::prompter().openFileName(this, QStringLiteral("Ripristina da copia"),
+                                                      QDir::homePath(), kFilter);
+    if (path.isEmpty())
+        return;
+
+    core::backup::Staged staged;
+    QString error;
+    bool checked = false;
+    {
+        gui::BusyCursor busy;
+        gui::ProgressWindow progress(QStringLiteral("Ripristina da copia"), this);
+        progress.showAfter(500);
+        checked = core::backup::stageRestore(path, paths, core::backup::embeddedDatabaseFile(line),
+                                             &staged, &error, progressOn(&progress));
+    }
+    if (!checked) {
+        gui::showError(this, error);
+        return;
+    }
+
+    const core::backup::Manifest &manifest = staged.manifest;
+    QString question =
+        QStringLiteral("La copia del %1 alle %2 (scuola: %3; Corvallo %4) sostituirà i dati in uso:")
+            .arg(manifest.date.toString(QStringLiteral("dd/MM/yyyy")),
+                 manifest.date.toString(QStringLiteral("HH:mm")),
+                 manifest.school.isEmpty() ? QStringLiteral("senza nome") : manifest.school,
+                 manifest.version);
+    for (const QString &file : staged.replaced)
+        question += QStringLiteral("\n- ") + file;
+    if (staged.replaced.isEmpty())
+        question += QStringLiteral("\n(nessun file: la cartella dei dati è vuota)");
+    question += QStringLiteral("\n\nCiò che viene sostituito resta in una cartella \"Prima del "
+                               "ripristino\" dentro %1. Procedere con il ripristino?")
+                    .arg(QDir::toNativeSeparators(paths.path(QStringLiteral("Corvallo"))));
+    if (!gui::confirm(this, question)) {
+        core::backup::discardStaged(paths);
+        return;
+    }
+
+    QString kept;
+    bool switched = false;
+    bool attached = false;
+    {
+        gui::BusyCursor busy;
+        // The database file is replaced: no attachment may hold it.
+        dm->t_ente.close();
+        dm->db.close();
+        switched = core::backup::switchRestore(staged, &kept, &error);
+        attached = dm->db.reopen();
+    }
+    if (!switched) {
+        gui::showError(this, error + QStringLiteral(" Il ripristino verrà completato al prossimo "
+                                                    "avvio del programma."));
+        return;
+    }
+    if (!attached) {
+        gui::showError(this, QStringLiteral("Ripristino fatto, ma il database non si apre: %1. "
+                                            "Chiudere e riavviare il programma.")
+                                 .arg(dm->db.lastError()));
+        return;
+    }
+
+    // The window shows what was restored.
+    core::EnteRecord record;
+    if (core::readEnte(*dm, &record))
+        showEnteRecord(record);
+    else
+        gui::showError(this, dm->t_ente.lastError());
+    edt_caus_cum->clear();
+    const core::Reasons reasons = core::loadReasons(reasonsPath());
+    edt_caus_cum->addItems(reasons.items);
+    edt_caus_cum->setEditText(QString());
+    reasonsWhole = reasons.whole;
+    memo_filtri = core::readLines(preferencesPath());
+    if (QFileInfo::exists(preferencesPath()))
+        applyPreferences();
+
+    gui::showInformation(
+        this, kept.isEmpty()
+                  ? QStringLiteral("Ripristino completato.")
+                  : QStringLiteral("Ripristino completato. I dati sostituiti sono conservati in %1.")
+                        .arg(QDir::toNativeSeparators(kept)));
+}

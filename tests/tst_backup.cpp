@@ -1,0 +1,504 @@
+// Backup and restore of an office's data on a real local Firebird database: the manifest and the
+// names an archive may hold, a round trip, forged and damaged archives, and a restore killed at
+// every step of its switch.
+#include "core/Fdm.h"
+#include "core/backup.h"
+#include "core/dataroot.h"
+#include "data/connection.h"
+#include "tests/support/fbdatabase.h"
+#include "tests/support/files.h"
+#include "gui/Favvio.h"
+#include "gui/Fmenu.h"
+#include "tests/support/installation.h"
+#include "tests/support/programprocess.h"
+#include "tests/support/scriptedprompter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QApplication>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdio>
+
+using namespace core::backup;
+
+namespace {
+
+const QString kSchool = QStringLiteral("Istituto Comprensivo \"G. D'Annunzio\"");
+
+// One entry of a hand-made archive.
+struct Entry
+{
+    QString name;
+    QByteArray bytes;
+    mode_t type = AE_IFREG;
+    QString link; // for a symbolic link
+};
+
+bool writeZip(const QString &path, const QList<Entry> &entries)
+{
+    struct archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    for (const Entry &e : entries) {
+        struct archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname_utf8(entry, e.name.toUtf8().constData());
+        archive_entry_set_filetype(entry, e.type);
+        archive_entry_set_perm(entry, 0644);
+        if (e.type == AE_IFLNK)
+            archive_entry_set_symlink_utf8(entry, e.link.toUtf8().constData());
+        else
+            archive_entry_set_size(entry, e.bytes.size());
+        ok = ok && archive_write_header(a, entry) == ARCHIVE_OK;
+        if (e.type == AE_IFREG)
+            ok = ok && archive_write_data(a, e.bytes.constData(), size_t(e.bytes.size())) == e.bytes.size();
+        archive_entry_free(entry);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
+// The manifest entry that describes the given entries truly.
+Entry manifestFor(const QList<Entry> &entries)
+{
+    Manifest manifest{QStringLiteral("6.3"), QDateTime(QDate(2026, 3, 1), QTime(10, 0)), kSchool, {}};
+    for (const Entry &e : entries)
+        manifest.files.append({e.name, QCryptographicHash::hash(e.bytes, QCryptographicHash::Sha256).toHex(),
+                               e.bytes.size()});
+    return {QLatin1String(kManifestName), manifestText(manifest)};
+}
+
+// Every file below a folder, by relative path, with its bytes.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readAll(path));
+    }
+    return files;
+}
+
+QString denomOf(const QString &databaseFile)
+{
+    data::Connection connection(QStringLiteral("tst_backup.denom.%1").arg(QRandomGenerator::global()->generate()));
+    if (!connection.openFirebird(databaseFile))
+        return QStringLiteral("<no database: %1>").arg(connection.lastError());
+    QString denom;
+    {
+        QSqlQuery query(connection.database());
+        if (query.exec(QStringLiteral("select denom from ente")) && query.next())
+            denom = query.value(0).toString();
+        query.finish();
+    }
+    connection.close();
+    return denom;
+}
+
+// A data root of an office: the local database and the files a backup keeps, plus the
+// connection file, which a backup leaves out.
+class Office
+{
+public:
+    bool make(const QString &denom)
+    {
+        if (!m_dir.isValid())
+            return false;
+        for (const char *folder : {"Corvallo/Sys", "Corvallo/Database", "Corvallo/Generici"})
+            QDir().mkpath(root() + QLatin1String(folder));
+        const QString output = createLocalDatabase(
+            database(), {{QStringLiteral("denom, cap"),
+                          QStringLiteral("'%1', '82019'").arg(QString(denom).replace(u'\'', QStringLiteral("''")))}});
+        if (!output.isEmpty()) {
+            qWarning() << output;
+            return false;
+        }
+        return writeAll(paths().connectionFile(), database().toUtf8() + "\r\n");
+    }
+    void writeFiles(const QByteArray &tag)
+    {
+        QVERIFY(writeAll(paths().preferencesFile(), "[12] bollettino postale " + tag + "\r\n2\r\n"));
+        QVERIFY(writeAll(paths().marginsFile(), "L108\r\n4\r\n"));
+        QVERIFY(writeAll(paths().reasonsFile(), "Tassa d'iscrizione \xe8 " + tag + "\r\nGita\r\n"));
+        QVERIFY(writeAll(generici() + QStringLiteral("/gita.txt"), "ID\r\n123456\r\n12,50\r\n" + tag));
+        QVERIFY(writeAll(generici() + QStringLiteral("/tasse scolastiche.txt"), "ID\r\n9\r\n1,00\r\n"));
+    }
+    QString root() const { return m_dir.path() + QLatin1Char('/'); }
+    core::DataPaths paths() const { return core::DataPaths(root()); }
+    QString database() const { return paths().databaseFile(); }
+    QString generici() const { return root() + QStringLiteral("Corvallo/Generici"); }
+    // The files a backup keeps, by path below Corvallo (the database apart).
+    QMap<QString, QByteArray> kept() const
+    {
+        QMap<QString, QByteArray> files = snapshot(root() + QStringLiteral("Corvallo"));
+        files.remove(QStringLiteral("Database/Dazeroziza.FDB"));
+        files.remove(QStringLiteral("Sys/Dazeroziza.cnt"));
+        for (auto it = files.begin(); it != files.end();) {
+            // What a restore keeps aside or is working on is not the office's data.
+            if (it.key().startsWith(QLatin1String("Prima del ripristino"))
+                || it.key().startsWith(QLatin1String(".ripristino/")))
+                it = files.erase(it);
+            else
+                ++it;
+        }
+        return files;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private:
+    // An office, backed up into archive() with the given data, then changed everywhere: the
+    // state before the change is in m_before, the database bytes of the backup in m_database.
+    void backUpThenChange(Office &office, const QString &archive)
+    {
+        QVERIFY(office.make(kSchool));
+        office.writeFiles("prima");
+        m_before = office.kept();
+        Tdm dm;
+        QVERIFY(dm.db.openFirebird(office.database()));
+        // Detached here, the file stays as it is until the backup has copied it.
+        dm.db.close();
+        m_database = readAll(office.database());
+        QString error;
+        QVERIFY2(makeBackup(dm, office.paths(), office.database(), kSchool, archive, &error), qPrintable(error));
+        // The program goes on with its database attached.
+        QVERIFY(dm.db.execInTransaction(QStringLiteral("update ente set denom = ?"), {QStringLiteral("Cambiato")}));
+        dm.db.close();
+        office.writeFiles("dopo");
+        QVERIFY(QFile::remove(office.paths().marginsFile()));
+        QVERIFY(writeAll(office.generici() + QStringLiteral("/nuovo.txt"), "ID\r\n"));
+        m_after = office.kept();
+        QCOMPARE(denomOf(office.database()), QStringLiteral("Cambiato"));
+    }
+
+    QMap<QString, QByteArray> m_before;
+    QMap<QString, QByteArray> m_after;
+    QByteArray m_database;
+
+private slots:
+    void initTestCase()
+    {
+        data::prepareEmbeddedFirebird();
+    }
+
+    void manifestRoundTrip()
+    {
+        Manifest manifest{QStringLiteral("6.3"), QDateTime(QDate(2026, 12, 13), QTime(22, 40, 5)),
+                          kSchool + QStringLiteral(" di Sant'Agata"), {}};
+        manifest.files = {{QLatin1String(kDatabaseEntry), QByteArray(64, 'a'), 1234},
+                          {QStringLiteral("Corvallo/Generici/tasse scolastiche.txt"), QByteArray(64, 'b'), 0}};
+        Manifest read;
+        QString error;
+        QVERIFY2(parseManifest(manifestText(manifest), &read, &error), qPrintable(error));
+        QCOMPARE(read, manifest);
+    }
+
+    void manifestRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("reason");
+        const QByteArray head = "Corvallo: copia di sicurezza\nformato: 1\nversione: 6.3\ndata: 2026-12-13T22:40:05\n";
+        const QByteArray db = "file: " + QByteArray(64, 'a') + " 10 Corvallo/Database/Dazeroziza.FDB\n";
+        QTest::newRow("another program's index") << QByteArray("Backup of something\n" + db) << "non è una copia";
+        QTest::newRow("newer format") << QByteArray(head).replace("formato: 1", "formato: 2") + db << "formato 2";
+        QTest::newRow("no date") << QByteArray(head).replace("data: 2026-12-13T22:40:05\n", "") + db << "manca la data";
+        QTest::newRow("no database") << head << "manca il database";
+        QTest::newRow("short checksum") << head + "file: abc 10 Corvallo/Database/Dazeroziza.FDB\n" << "non descrive";
+        QTest::newRow("negative size") << head + QByteArray(db).replace(" 10 ", " -1 ") << "non descrive";
+        QTest::newRow("twice") << head + db + db << "due volte";
+        QTest::newRow("path escaping") << head + db + "file: " + QByteArray(64, 'a') + " 1 Corvallo/Generici/../../x\n" << "esce dalla cartella";
+    }
+
+    void manifestRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, reason);
+        Manifest read;
+        QString error;
+        QVERIFY(!parseManifest(text, &read, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    void entryNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("database") << QString::fromLatin1(kDatabaseEntry) << true;
+        QTest::newRow("preferences") << "Corvallo/Sys/filid.orp" << true;
+        QTest::newRow("margins") << "Corvallo/Sys/marid.orp" << true;
+        QTest::newRow("reasons") << "Corvallo/Causali.txt" << true;
+        QTest::newRow("list file") << "Corvallo/Generici/gita è.txt" << true;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("drive") << "C:/Corvallo/Causali.txt" << false;
+        QTest::newRow("dot dot") << "Corvallo/Generici/../Sys/Dazeroziza.cnt" << false;
+        QTest::newRow("dot dot at the end") << "Corvallo/Generici/.." << false;
+        QTest::newRow("dot") << "Corvallo/./Causali.txt" << false;
+        QTest::newRow("empty part") << "Corvallo//Causali.txt" << false;
+        QTest::newRow("backslash") << "Corvallo\\Causali.txt" << false;
+        QTest::newRow("control") << "Corvallo/Generici/a\nb.txt" << false;
+        QTest::newRow("sub-folder of Generici") << "Corvallo/Generici/a/b.txt" << false;
+        QTest::newRow("connection file") << "Corvallo/Sys/Dazeroziza.cnt" << false;
+        QTest::newRow("another file") << "Corvallo/programma.sh" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void entryNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, accepted);
+        QCOMPARE(entryRefusal(path).isEmpty(), accepted);
+    }
+
+    // Backup, change everything, restore: the files come back byte for byte, the database with
+    // its rows, and what was replaced is kept beside.
+    void roundTrip()
+    {
+        Office office;
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        backUpThenChange(office, archive);
+        // Nothing is left of the copy's work beside the archive.
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("copia.zip")});
+
+        Staged staged;
+        QString error;
+        QVERIFY2(stageRestore(archive, office.paths(), office.database(), &staged, &error), qPrintable(error));
+        QCOMPARE(staged.manifest.school, kSchool);
+        QCOMPARE(staged.manifest.files.size(), 6);
+        QCOMPARE(staged.replaced.size(), 4); // no marid.orp now
+        QVERIFY(staged.replaced.contains(QDir::toNativeSeparators(office.database())));
+        QCOMPARE(office.kept(), m_after); // checking changed nothing
+
+        QString kept;
+        QVERIFY2(switchRestore(staged, &kept, &error), qPrintable(error));
+        QCOMPARE(office.kept(), m_before);
+        QCOMPARE(readAll(office.database()), m_database);
+        QCOMPARE(denomOf(office.database()), kSchool);
+        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
+        QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
+        // What was replaced is all there, the database included.
+        QVERIFY(kept.startsWith(office.root() + QStringLiteral("Corvallo/Prima del ripristino ")));
+        QCOMPARE(readAll(kept + QStringLiteral("/Generici/nuovo.txt")), QByteArray("ID\r\n"));
+        QCOMPARE(readAll(kept + QStringLiteral("/Causali.txt")), m_after.value(QStringLiteral("Causali.txt")));
+        QCOMPARE(denomOf(kept + QStringLiteral("/Database/Dazeroziza.FDB")), QStringLiteral("Cambiato"));
+        QCOMPARE(finishInterruptedRestore(office.paths(), &error), Pending::None);
+    }
+
+    void serverDatabaseRefused()
+    {
+        Office office;
+        QVERIFY(office.make(kSchool));
+        QTemporaryDir out;
+        Tdm dm;
+        QVERIFY(dm.db.openFirebird(office.database()));
+        QString error;
+        QVERIFY(!makeBackup(dm, office.paths(), QStringLiteral("localhost:") + office.database(), kSchool,
+                            out.filePath(QStringLiteral("copia.zip")), &error));
+        QVERIFY2(error.contains(QStringLiteral("server Firebird")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("copia.zip"))));
+        QVERIFY(dm.db.isOpen());
+    }
+
+    // A damaged or forged archive is refused with its reason, and nothing of the data changes.
+    void refused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("flipped byte") << "flipped" << "danneggiat";
+        QTest::newRow("truncated") << "truncated" << "danneggiat";
+        QTest::newRow("not a zip") << "text" << "non è un archivio ZIP";
+        QTest::newRow("no manifest") << "nomanifest" << "manca il suo indice";
+        QTest::newRow("foreign zip") << "foreign" << "non è una copia di sicurezza di Corvallo (il nome";
+        QTest::newRow("path traversal") << "traversal" << "esce dalla cartella";
+        QTest::newRow("absolute path") << "absolute" << "percorso assoluto";
+        QTest::newRow("symbolic link") << "link" << "non è un file semplice";
+        QTest::newRow("checksum not the one recorded") << "checksum" << "impronta SHA-256";
+        QTest::newRow("file not in the index") << "extra" << "non è nell'indice";
+        QTest::newRow("file of the index missing") << "missing" << "manca il file";
+        QTest::newRow("database that does not open") << "baddb" << "non si apre";
+    }
+
+    void refused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        Office office;
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        QVERIFY(office.make(kSchool));
+        office.writeFiles("in uso");
+        const QByteArray database = readAll(office.database());
+        QVERIFY(!database.isEmpty());
+
+        const QList<Entry> good = {{QLatin1String(kDatabaseEntry), database},
+                                   {QStringLiteral("Corvallo/Causali.txt"), "Gita\r\n"}};
+        if (kind == QLatin1String("flipped") || kind == QLatin1String("truncated")) {
+            Tdm dm;
+            QVERIFY(dm.db.openFirebird(office.database()));
+            QString error;
+            QVERIFY2(makeBackup(dm, office.paths(), office.database(), kSchool, archive, &error), qPrintable(error));
+            dm.db.close();
+            QByteArray bytes = readAll(archive);
+            if (kind == QLatin1String("flipped"))
+                bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+            else
+                bytes.truncate(bytes.size() / 2);
+            QVERIFY(writeAll(archive, bytes));
+        } else if (kind == QLatin1String("text")) {
+            QVERIFY(writeAll(archive, "Questo non è un archivio.\n"));
+        } else if (kind == QLatin1String("nomanifest")) {
+            QVERIFY(writeZip(archive, good));
+        } else if (kind == QLatin1String("foreign")) {
+            QVERIFY(writeZip(archive, {{QStringLiteral("LEGGIMI.txt"), "foto delle gite"}}));
+        } else if (kind == QLatin1String("traversal") || kind == QLatin1String("absolute")) {
+            const Entry evil{kind == QLatin1String("traversal") ? QStringLiteral("Corvallo/Generici/../../../evil.txt")
+                                                               : out.filePath(QStringLiteral("evil.txt")),
+                             "x"};
+            QVERIFY(writeZip(archive, {manifestFor(good + QList<Entry>{evil}), good[0], good[1], evil}));
+            QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("evil.txt"))));
+        } else if (kind == QLatin1String("link")) {
+            const Entry link{QStringLiteral("Corvallo/Generici/gita.txt"), {}, AE_IFLNK, QStringLiteral("/etc/passwd")};
+            QVERIFY(writeZip(archive, {manifestFor(good), good[0], good[1], link}));
+        } else if (kind == QLatin1String("checksum")) {
+            QList<Entry> forged = good;
+            forged[1].bytes = "Gita al mare\r\n";
+            QVERIFY(writeZip(archive, {manifestFor(good), forged[0], forged[1]}));
+        } else if (kind == QLatin1String("extra")) {
+            const Entry extra{QStringLiteral("Corvallo/Sys/marid.orp"), "C52\r\n"};
+            QVERIFY(writeZip(archive, {manifestFor(good), good[0], good[1], extra}));
+        } else if (kind == QLatin1String("missing")) {
+            QVERIFY(writeZip(archive, {manifestFor(good), good[0]}));
+        } else if (kind == QLatin1String("baddb")) {
+            const QList<Entry> entries = {{QLatin1String(kDatabaseEntry), QByteArray(8192, 'x')}};
+            QVERIFY(writeZip(archive, {manifestFor(entries), entries[0]}));
+        }
+
+        const QMap<QString, QByteArray> before = snapshot(office.root());
+        Staged staged;
+        QString error;
+        QVERIFY(!stageRestore(archive, office.paths(), office.database(), &staged, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("Nessun dato è stato cambiato")), qPrintable(error));
+        QCOMPARE(snapshot(office.root()), before);
+        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("copia.zip")});
+        QCOMPARE(denomOf(office.database()), kSchool);
+    }
+
+    // The restore runs in a process of its own, killed at one of its steps; the next start
+    // finds either the old data whole or the new data whole.
+    void killedRestore_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("newData");
+        QTest::newRow("while checking") << "staging" << false;
+        QTest::newRow("journal written") << "journal" << true;
+        QTest::newRow("database switched") << "Database/Dazeroziza.FDB" << true;
+        QTest::newRow("margins switched") << "Sys/marid.orp" << true;
+        QTest::newRow("reasons switched") << "Causali.txt" << true;
+    }
+
+    void killedRestore()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, newData);
+        Office office;
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        backUpThenChange(office, archive);
+
+        ProgramProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--restore-child"), office.root(), archive, step},
+                    QProcessEnvironment::systemEnvironment());
+        QVERIFY2(child.waitFor(QStringLiteral("passo: ") + step + QLatin1Char('\n'), 60000),
+                 qPrintable(child.output()));
+        child.process().kill();
+        QVERIFY(child.process().waitForFinished(10000));
+        QCOMPARE(child.process().exitStatus(), QProcess::CrashExit);
+
+        // The next start: the start-up action completes the restore or forgets it before it
+        // attaches the database, and shows the institution as it then stands.
+        {
+            ScriptedPrompter prompter;
+            ProgramObjects objects;
+            frm_avvio->setDataRoot(office.root());
+            QVERIFY(frm_avvio->prepareStart());
+            QCOMPARE(prompter.texts(),
+                     newData ? QStringList{QStringLiteral("Il ripristino da copia interrotto all'ultima "
+                                                          "chiusura del programma è stato completato.")}
+                             : QStringList{});
+            QCOMPARE(frm_menu->edt_denom->text(), newData ? kSchool : QStringLiteral("Cambiato"));
+        }
+        QCOMPARE(office.kept(), newData ? m_before : m_after);
+        QCOMPARE(denomOf(office.database()), newData ? kSchool : QStringLiteral("Cambiato"));
+        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
+        QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
+        QString error;
+        QCOMPARE(finishInterruptedRestore(office.paths(), &error), Pending::None);
+    }
+};
+
+// The child of killedRestore: restores the archive onto the data root, printing each step and
+// stopping for good at the one named.
+static int restoreChild(const QString &root, const QString &archive, const QString &stopAt)
+{
+    const auto reached = [&stopAt](const QString &step) {
+        std::printf("passo: %s\n", qPrintable(step));
+        std::fflush(stdout);
+        if (step == stopAt) {
+            for (;;)
+                QThread::sleep(60);
+        }
+    };
+    data::prepareEmbeddedFirebird();
+    const core::DataPaths paths(root);
+    Staged staged;
+    QString error;
+    const bool ok = stageRestore(archive, paths, paths.databaseFile(), &staged, &error,
+                                 [&](const QString &, qint64, qint64) {
+                                     reached(QStringLiteral("staging"));
+                                     return true;
+                                 });
+    QString kept;
+    if (!ok || !switchRestore(staged, &kept, &error, reached)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], "--restore-child") == 0) {
+        QCoreApplication app(argc, argv);
+        return restoreChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            QString::fromLocal8Bit(argv[4]));
+    }
+    QApplication app(argc, argv);
+    TestBackup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_backup.moc"
