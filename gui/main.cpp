@@ -6,6 +6,7 @@
 #include "gui/Favvio.h"
 #include "gui/Fmenu.h"
 #include "gui/accessibility.h"
+#include "gui/desktop.h"
 #include "gui/prompter.h"
 #include "gui/windowtrace.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char *argv[])
     }
 
     core::setUpApplication();
+    gui::joinDesktop();
     gui::installAccessibility();
 
     // A logout, a service manager or Ctrl+C end the program as closing it does.
