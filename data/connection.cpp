@@ -1,5 +1,6 @@
 #include "data/connection.h"
 
+#include "data/icusearch.h"
 #include "data/odbcstring.h"
 #include "data/sqlguard.h"
 
@@ -153,6 +154,9 @@ void prepareEmbeddedFirebird()
     if (done)
         return;
     done = true;
+    // The engine's first attach looks for the ICU library under hundreds of names that do not
+    // exist; they are answered without the dynamic loader's search.
+    shortenIcuSearch();
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
         return;
     if (::access("/tmp/firebird", W_OK | X_OK) == 0)

@@ -20,17 +20,18 @@ class AsideReader;
 
 // Makes the embedded Firebird engine usable by a user who cannot write its standard lock folder
 // (/tmp/firebird): points FIREBIRD_LOCK at a private folder. Runs once; openFirebird() calls
-// it, and so must anything that starts a Firebird tool before the first attach.
+// it, and so must anything that starts a Firebird tool before the first attach. It also
+// shortens the engine's search for the ICU library in this process (shortenIcuSearch()).
 void prepareEmbeddedFirebird();
 
 // The first attach of a process to the embedded engine loads the engine and the ICU library it
-// looks for version by version (a few hundred failed library look-ups, most of the attach's
-// time); later attaches of the process skip all that. warmUpEmbeddedFirebird() makes that
-// first attach, and detaches again, on a thread of its own, so that it runs while the start
-// window waits for the user; it does nothing for a server ("host:path", see
-// Connection::firebirdServer), whose engine runs elsewhere. A failure is ignored: the real attach
-// reports it. openFirebird() waits for a warm-up still under way before it attaches, and so must
-// the program before it ends (finishFirebirdWarmUp()).
+// looks for version by version (hundreds of names that do not exist, answered early once
+// prepareEmbeddedFirebird() has run: see icusearch.h); later attaches of the process skip all
+// that. warmUpEmbeddedFirebird() makes that first attach, and detaches again, on a thread of its
+// own, so that it runs while the start window waits for the user; it does nothing for a server
+// ("host:path", see Connection::firebirdServer), whose engine runs elsewhere. A failure is
+// ignored: the real attach reports it. openFirebird() waits for a warm-up still under way
+// before it attaches, and so must the program before it ends (finishFirebirdWarmUp()).
 void warmUpEmbeddedFirebird(const QString &connectionString, const QString &user = {},
                             const QString &password = {});
 void finishFirebirdWarmUp();

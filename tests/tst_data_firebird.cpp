@@ -1,12 +1,15 @@
 // The data layer against the real Firebird engine: embedded (bare path) and server
-// ("localhost:path"), typed reads, transactions, errors.
+// ("localhost:path"), typed reads, transactions, errors, the engine's search for ICU.
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/icusearch.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/services.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -205,6 +208,55 @@ private slots:
         QCOMPARE(set.recordCount(), 0);
         QVERIFY2(set.lastError().contains(QStringLiteral("NESSUNA"), Qt::CaseInsensitive),
                  qPrintable(set.lastError()));
+    }
+
+    // The engine tries ICU's file names version after version, from 4.0 on, until one loads.
+    // Answered early where the system has no such library, the search refuses the same names
+    // and ends on the very library the dynamic loader finds by itself.
+    void icuSearchEndsOnTheLoadersOwnLibrary()
+    {
+        data::prepareEmbeddedFirebird();
+        using Open = void *(*)(const char *, int);
+        const auto loaderOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
+        QVERIFY(loaderOpen);
+        QStringList names;
+        const auto tryVersion = [&names](int major, int minor) {
+            for (const QString &suffix : {QString::number(major),
+                                          QStringLiteral("%1_%2").arg(major).arg(minor),
+                                          QStringLiteral("%1%2").arg(major).arg(minor)})
+                names << QStringLiteral("libicuuc.so.") + suffix;
+        };
+        tryVersion(5, 2); // the engine's favourite comes first
+        for (int major = 4; major <= 79; ++major) {
+            for (int minor = 19; minor >= 0; --minor)
+                tryVersion(major, minor);
+        }
+        names.removeDuplicates();
+
+        QString found;
+        for (const QString &name : std::as_const(names)) {
+            const QByteArray file = name.toLatin1();
+            void *byLoader = loaderOpen(file.constData(), RTLD_LAZY);
+            void *shortened = dlopen(file.constData(), RTLD_LAZY);
+            QCOMPARE(shortened, byLoader);
+            if (byLoader) {
+                QVERIFY(data::icuNameMayExist(file.toStdString()));
+                dlclose(shortened);
+                dlclose(byLoader);
+                found = name;
+                break;
+            }
+            // Answered early: the loader's own failure for a path that cannot exist.
+            QVERIFY2(!data::icuNameMayExist(file.toStdString()), file.constData());
+            const char *error = dlerror();
+            QVERIFY(error);
+            QVERIFY2(QByteArray(error).contains("/proc/self/exe/" + file), error);
+        }
+        QVERIFY2(!found.isEmpty(), "no ICU library found by its name");
+
+        // Other names and paths are the dynamic loader's alone.
+        QVERIFY(data::icuNameMayExist("libm.so.6"));
+        QVERIFY(data::icuNameMayExist("/usr/lib/libicuuc.so.5_2"));
     }
 };
 
