@@ -20,6 +20,7 @@ class QToolButton;
 class QWidget;
 class TEditTyped;
 class Tfrm_info;
+class Tfrm_odbc;
 
 namespace data {
 class DatasetModel;
@@ -168,6 +169,7 @@ public:
     // Servizi.
     QPushButton *SpeedButton5;
     QPushButton *btn_info; // "Informazioni su Corvallo..."
+    QPushButton *btn_odbc; // "Origini dati ODBC..."
     QPushButton *sbt_meno;
     TEditTyped *edt_dim_caus;
     QPushButton *SpeedButton4;
@@ -232,8 +234,10 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void btn_infoClick();
+    void btn_odbcClick();
     // The information window, made when first asked for.
     Tfrm_info *infoWindow();
+    Tfrm_odbc *odbcWindow();
     // The guide at the section of the window the user is in (from), or the installation's own
     // help file when it has one.
     void showHelp(QWidget *from);
@@ -314,6 +318,7 @@ protected:
 
 private:
     Tfrm_info *m_info = nullptr;
+    Tfrm_odbc *m_odbc = nullptr;
     QWidget *buildBasePage();
     QWidget *buildServicesPage();
     // In orders/.
