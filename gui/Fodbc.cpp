@@ -191,6 +191,10 @@ void Tfrm_odbc::reload()
         for (int column = 0; column < cells.size(); ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            // A screen reader says each cell with its column's caption ("Definita: non definita").
+            item->setData(Qt::AccessibleTextRole,
+                          tbl_origini->horizontalHeaderItem(column)->text() + QStringLiteral(": ")
+                              + (cells[column].isEmpty() ? QStringLiteral("nessuno") : cells[column]));
             tbl_origini->setItem(row, column, item);
         }
     }

@@ -688,9 +688,10 @@ private slots:
         QVERIFY(!m_prompter->boxes().isEmpty());
         const ScriptedPrompter::Box box = m_prompter->boxes().at(0);
         QCOMPARE(box.kind, gui::Prompter::Kind::Warning);
+        // The cause, not the password, then the driver's own text.
         const QString prefix = QStringLiteral(
-            "Verificare User Name e Password ARGO nella sezione SERVIZI... In caso di persistenza "
-            "della segnalazione, comunicare al servizio assistenza la seguente causale: \r");
+            "Il file \"/nonexistent/Bilancio.db\" dell'origine dati \"Bilancio\" non esiste o non "
+            "si può aprire: indicare il file giusto in SERVIZI con \"Origini dati ODBC...\".\r");
         QVERIFY2(box.text.startsWith(prefix), qPrintable(box.text));
         QVERIFY(box.text.size() > prefix.size()); // the data source's own text follows
         QCOMPARE(frm_menu->cmb_conto->count(), 0);
@@ -2636,11 +2637,11 @@ private slots:
         QCOMPARE(m_prompter->texts().size(), 1);
         const QString text = m_prompter->texts().first();
         QVERIFY2(text.startsWith(QStringLiteral(
-                     "Verificare User Name e Password ARGO nella sezione SERVIZI... In caso di "
-                     "persistenza della segnalazione, comunicare al servizio assistenza la seguente "
-                     "causale: \r")),
+                     "Il file \"/nonexistent/Alunni.db\" dell'origine dati \"Alunni\" non esiste o "
+                     "non si può aprire: indicare il file giusto in SERVIZI con \"Origini dati "
+                     "ODBC...\".\r")),
                  qPrintable(text));
-        QVERIFY(text.size() > 200);
+        QVERIFY(text.contains(QStringLiteral("[SQLite]"))); // the driver's own text follows
         QVERIFY(!text.contains(qEnvironmentVariable("CORVALLO_TEST_ARGO_PASSWORD")));
         QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Warning);
         QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
@@ -2739,6 +2740,8 @@ private slots:
             for (int row = 0; row < 4; ++row)
                 QCOMPARE(table->item(row, 1)->text(), QStringLiteral("non definita"));
             QCOMPARE(table->item(0, 0)->text(), QStringLiteral("SISSI"));
+            QCOMPARE(table->item(1, 1)->data(Qt::AccessibleTextRole).toString(),
+                     QStringLiteral("Definita: non definita"));
 
             // SISSI is chosen, with the PostgreSQL driver and its fields.
             QCOMPARE(w->cmb_origine->currentText(), QStringLiteral("SISSI"));
