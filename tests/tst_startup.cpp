@@ -420,6 +420,13 @@ private slots:
             << QByteArray("%1/altro.fdb\r\n") << QByteArray(16384, '\x5a')
             << failed + "\rIl file del database \"%1/altro.fdb\" è danneggiato o non è un "
                         "database Firebird: ripristinarlo da una copia di sicurezza.";
+        // The local database's own file, which the program may not write.
+        QTest::newRow("read-only database")
+            << QByteArray("%1/altro.fdb\r\n") << QByteArray("copy, read-only")
+            << failed + "\rIl database \"%1/altro.fdb\" non si può scrivere: la cartella dei dati "
+                        "è in sola lettura o il file non ha il permesso di scrittura. Il programma "
+                        "deve poterlo scrivere: correggere i permessi o usare una cartella dei dati "
+                        "scrivibile.";
         QTest::newRow("server that does not answer")
             << QByteArray("localhost/1:/srv/Dazeroziza.FDB\r\n") << QByteArray()
             << failed + "\rIl server Firebird \"localhost/1\" non risponde: verificare che sia "
@@ -436,8 +443,14 @@ private slots:
         QFETCH(QString, expected);
         prepareRoot({{QStringLiteral("denom, cap"), QStringLiteral("'Scuola Media', '20100'")}});
         const QString folder = QFileInfo(paths().databaseFile()).absolutePath();
-        if (!fileBytes.isNull())
-            QVERIFY(writeAll(folder + QStringLiteral("/altro.fdb"), fileBytes));
+        const QString other = folder + QStringLiteral("/altro.fdb");
+        if (fileBytes == "copy, read-only") {
+            QVERIFY(QFile::copy(paths().databaseFile(), other));
+            QVERIFY(QFile::setPermissions(other, QFile::ReadOwner | QFile::ReadGroup));
+        }
+        else if (!fileBytes.isNull()) {
+            QVERIFY(writeAll(other, fileBytes));
+        }
         QVERIFY(writeAll(paths().connectionFile(), badContent.replace("%1", folder.toUtf8())));
         frm_avvio->setDataRoot(root());
         frm_avvio->show();
