@@ -224,11 +224,19 @@ void Tfrm_odbc::cmb_origineChange()
     m_filling = true;
     int driver = source.isDefined() ? cmb_driver->findText(source.driver, Qt::MatchFixedString) : -1;
     if (driver < 0) {
-        const auto wanted = isArgoSource(name) ? data::OdbcDriverKind::SQLite
-                                               : data::OdbcDriverKind::PostgreSQL;
-        for (int i = 0; i < cmb_driver->count() && driver < 0; ++i) {
-            if (data::odbcDriverKind(cmb_driver->itemText(i)) == wanted)
+        // A new source gets the driver of its product; of the PostgreSQL drivers the Unicode
+        // one (accented names), of the SQLite ones the driver of SQLite 3.
+        const bool argo = isArgoSource(name);
+        const auto wanted = argo ? data::OdbcDriverKind::SQLite : data::OdbcDriverKind::PostgreSQL;
+        const QString best = argo ? QStringLiteral("SQLite3") : QStringLiteral("Unicode");
+        for (int i = 0; i < cmb_driver->count(); ++i) {
+            const QString text = cmb_driver->itemText(i);
+            if (data::odbcDriverKind(text) != wanted)
+                continue;
+            if (driver < 0 || text.contains(best, Qt::CaseInsensitive))
                 driver = i;
+            if (text.contains(best, Qt::CaseInsensitive))
+                break;
         }
     }
     cmb_driver->setCurrentIndex(driver < 0 && cmb_driver->count() > 0 ? 0 : driver);

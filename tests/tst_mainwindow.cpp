@@ -2693,9 +2693,12 @@ private slots:
             REQUIRE_SERVICE(odbc, "ODBCSYSINI");
             QTemporaryDir own;
             QVERIFY(own.isValid());
-            // The drivers the system registered, and no data source at all.
-            QVERIFY(QFile::copy(odbc + QStringLiteral("/odbcinst.ini"),
-                                own.path() + QStringLiteral("/odbcinst.ini")));
+            // The drivers the system registered, as Debian lists them (the ANSI PostgreSQL
+            // driver first, SQLite 2 without its library), and no data source at all.
+            QVERIFY(writeAll(own.path() + QStringLiteral("/odbcinst.ini"),
+                             "[PostgreSQL ANSI]\nDriver=psqlodbca.so\n\n"
+                             "[SQLite]\nDriver=libsqliteodbc-non-installato.so\n\n"
+                                 + readAll(odbc + QStringLiteral("/odbcinst.ini"))));
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("ODBCSYSINI"), own.path());
@@ -2743,7 +2746,12 @@ private slots:
             QCOMPARE(table->item(1, 1)->data(Qt::AccessibleTextRole).toString(),
                      QStringLiteral("Definita: non definita"));
 
-            // SISSI is chosen, with the PostgreSQL driver and its fields.
+            // Only the drivers whose library is there are offered.
+            QStringList drivers;
+            for (int i = 0; i < w->cmb_driver->count(); ++i)
+                drivers << w->cmb_driver->itemText(i);
+            QCOMPARE(drivers, (QStringList{"PostgreSQL ANSI", "PostgreSQL Unicode", "SQLite3"}));
+            // SISSI is chosen, with the Unicode PostgreSQL driver and its fields.
             QCOMPARE(w->cmb_origine->currentText(), QStringLiteral("SISSI"));
             QCOMPARE(w->cmb_driver->currentText(), QStringLiteral("PostgreSQL Unicode"));
             QVERIFY(w->edt_server->isVisibleTo(w));
