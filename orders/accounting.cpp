@@ -169,6 +169,14 @@ QString connectionFailureMessage(bool argo, const ConnectionFailure &f, const QS
     QString cause;
     switch (failureCause(f)) {
     case FailureCause::NotDefined:
+        // The driver manager keeps what it read of a source for 20 seconds: a source defined
+        // just now, after a failed try, is not seen yet.
+        if (f.defined && f.driverInstalled) {
+            cause = QStringLiteral("L'origine dati ODBC %1 è appena stata definita e il gestore "
+                                   "ODBC non la vede ancora: riprovare tra 20 secondi.")
+                        .arg(source);
+            break;
+        }
         cause = QStringLiteral("L'origine dati ODBC %1%2 non è definita su questo computer. "
                                "Definirla %3, poi riprovare.")
                     .arg(source, f.alternative.isEmpty()

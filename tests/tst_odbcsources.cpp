@@ -184,6 +184,11 @@ private slots:
             << int(orders::FailureCause::NotDefined)
             << "L'origine dati ODBC \"SISSI\" non è definita su questo computer. Definirla in "
                "SERVIZI con \"Origini dati ODBC...\", poi riprovare.\r[unixODBC]";
+        QTest::newRow("defined after the driver manager looked")
+            << "IM002" << notFound << "PostgreSQL Unicode|1|db|5432|sissi||0" << false
+            << int(orders::FailureCause::NotDefined)
+            << "L'origine dati ODBC \"SISSI\" è appena stata definita e il gestore ODBC non la vede "
+               "ancora: riprovare tra 20 secondi.\r[unixODBC]";
         QTest::newRow("driver not registered")
             << "IM002" << notFound << "PostgreSQL Unicode|0|db|5432|sissi||0" << false
             << int(orders::FailureCause::DriverMissing)
@@ -327,6 +332,31 @@ private slots:
         const QString message = orders::connectionFailureMessage(false, failure, password);
         QVERIFY2(message.contains(named), qPrintable(message));
         QVERIFY2(!message.contains(password), qPrintable(message));
+    }
+
+    // The driver manager keeps, for 20 seconds, that a source was not found: one defined just
+    // after a failed try is told apart from one not defined at all.
+    void sourceDefinedRightAfterAFailedTry()
+    {
+        const QString port = qEnvironmentVariable("CORVALLO_TEST_PG_PORT");
+        data::Connection connection(QStringLiteral("late"));
+        QVERIFY(!connection.openOdbc(sourceString(QStringLiteral("TARDIVA"), QStringLiteral("x"))));
+        QCOMPARE(connection.lastSqlState(), QStringLiteral("IM002"));
+        QString error;
+        QVERIFY2(data::writeUserOdbcSource(
+                     QStringLiteral("TARDIVA"), QStringLiteral("PostgreSQL Unicode"),
+                     data::programOdbcSourceKeys(data::OdbcDriverKind::PostgreSQL,
+                                                 QStringLiteral("127.0.0.1"), port,
+                                                 QStringLiteral("sissi"), QString()),
+                     &error),
+                 qPrintable(error));
+        QVERIFY(!connection.openOdbc(sourceString(QStringLiteral("TARDIVA"), QStringLiteral("x"))));
+        QCOMPARE(connection.lastSqlState(), QStringLiteral("IM002"));
+        const QString message =
+            orders::connectionFailureMessage(false, orders::describeFailure(connection), {});
+        QVERIFY2(message.startsWith(QStringLiteral("L'origine dati ODBC \"TARDIVA\" è appena stata "
+                                                   "definita")),
+                 qPrintable(message));
     }
 
     // The same definition with the right password connects.
