@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "data/connection.h"
 #include "data/dataset.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,58 @@ bool readConnectionFile(const DataPaths &paths, QString *line, QString *error)
         return false;
     *line = file.line;
     return true;
+}
+
+QString localDatabaseFailureMessage(const QString &connectionLine, const QString &errorText)
+{
+    QString message = QStringLiteral("Connessione al database fallita!");
+    const QString line = connectionLine.trimmed();
+    if (line.isEmpty())
+        return message;
+    const auto has = [&errorText](const char *part) {
+        return errorText.contains(QLatin1String(part), Qt::CaseInsensitive);
+    };
+    const QString server = data::Connection::firebirdServer(line);
+    const QString path = server.isEmpty() ? line : line.mid(server.size() + 1);
+    // The file is on this computer when no server or this computer's own serves it.
+    const QString host = server.section(QLatin1Char('/'), 0, 0).toLower();
+    const bool local = server.isEmpty() || host == QLatin1String("localhost")
+                       || host == QLatin1String("127.0.0.1");
+    const QFileInfo file(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    QString cause;
+    if (!server.isEmpty()
+        && (has("Unable to complete network request") || has("Failed to establish")
+            || has("Failed to locate host") || has("Connection refused"))) {
+        cause = QStringLiteral("Il server Firebird \"%1\" non risponde: verificare che sia acceso e "
+                               "raggiungibile in rete (il nome del server è scritto in "
+                               "Corvallo/Sys/Dazeroziza.cnt), poi premere di nuovo \"Procedi \".")
+                    .arg(server);
+    }
+    else if ((local && !file.exists()) || has("No such file or directory")) {
+        cause = QStringLiteral("Il file del database \"%1\" non esiste: verificare il percorso "
+                               "scritto in Corvallo/Sys/Dazeroziza.cnt, oppure ripristinare il file "
+                               "da una copia di sicurezza.")
+                    .arg(shown);
+    }
+    else if (has("not a valid database") || has("corrupt") || has("wrong page type")
+             || has("unsupported on-disk structure")) {
+        cause = QStringLiteral("Il file del database \"%1\" è danneggiato o non è un database "
+                               "Firebird: ripristinarlo da una copia di sicurezza.")
+                    .arg(shown);
+    }
+    else if (has("no permission for read-write access") || has("read-only")
+             || has("Permission denied")
+             || (server.isEmpty() && file.exists() && !file.isWritable())) {
+        cause = QStringLiteral("Il database \"%1\" non si può scrivere: la cartella dei dati è in "
+                               "sola lettura o il file non ha il permesso di scrittura. Il "
+                               "programma deve poterlo scrivere: correggere i permessi o usare una "
+                               "cartella dei dati scrivibile.")
+                    .arg(shown);
+    }
+    if (!cause.isEmpty())
+        message += QLatin1Char('\r') + cause;
+    return message;
 }
 
 bool prepareUserDataRoot(const DataPaths &paths, const QString &templateDatabase, QString *error)

@@ -44,6 +44,12 @@ bool readConnectionFile(const DataPaths &paths, ConnectionFile *file, QString *e
 // The first line only.
 bool readConnectionFile(const DataPaths &paths, QString *line, QString *error);
 
+// The message of a local database that cannot be attached: the start-up's own sentence
+// "Connessione al database fallita!", then, after a carriage return, the cause when it is known
+// from the connection line, the database file and the engine's text: a read-only database or
+// data folder, a missing or damaged database file, a Firebird server that does not answer.
+QString localDatabaseFailureMessage(const QString &connectionLine, const QString &errorText);
+
 // The first start on a data root in the user's data folder (DataRootKind::UserData): makes the
 // folders a drive root holds (Corvallo/Sys, Corvallo/Database, Argo/Bilancio, Argo/Alunni,
 // SISSI); when the local database is missing, copies templateDatabase there (an empty

@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "data/icusearch.h"
+#include "data/odbcsources.h"
 #include "data/odbcstring.h"
 #include "data/sqlguard.h"
 
@@ -294,6 +295,7 @@ bool Connection::openFirebird(const QString &connectionString, const QString &us
 bool Connection::openOdbc(const QString &connectionString)
 {
     m_lastError.clear();
+    m_lastSqlState.clear();
     const OdbcConnectionString cs = parseOdbcConnectionString(connectionString);
     m_dataSource = cs.dataSource;
     m_secret = cs.password;
@@ -314,6 +316,12 @@ bool Connection::openOdbc(const QString &connectionString)
     db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
     if (!db.open()) {
         m_lastError = withoutSecret(errorText(db.lastError()), m_secret);
+        // Qt's driver passes on the driver's text but not its SQLSTATE, which tells the cause
+        // (a data source not defined, a driver missing, a server not answering): ask again.
+        const QList<OdbcDiagnostic> why =
+            diagnoseOdbcConnection(cs.dataSource, cs.user, cs.password);
+        if (!why.isEmpty())
+            m_lastSqlState = why.first().sqlState;
         return false;
     }
     m_wanted = true;

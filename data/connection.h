@@ -91,6 +91,9 @@ public:
     QString notConnectedText() const;
     const QString &name() const { return m_name; }
     const QString &lastError() const { return m_lastError; }
+    // The SQLSTATE of the driver's first diagnostic when the last ODBC open failed ("IM002",
+    // "08001", ...), empty otherwise.
+    const QString &lastSqlState() const { return m_lastSqlState; }
     // The data source of the last ODBC open ("SISSI", "Bilancio", ...), empty for Firebird.
     const QString &dataSource() const { return m_dataSource; }
     QSqlDatabase database() const;
@@ -132,6 +135,7 @@ private:
     QString m_dataSource;
     QString m_description;
     QString m_lastError;
+    QString m_lastSqlState;
     bool m_readOnly = false;
     bool m_firebird = false;
     bool m_wanted = false;

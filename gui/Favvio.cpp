@@ -244,7 +244,7 @@ bool Tfrm_avvio::prepareStart()
     }
     qCInfo(lcStart) << "local database attached";
     if (!connected) {
-        gui::showError(this, QStringLiteral("Connessione al database fallita!"));
+        gui::showError(this, core::localDatabaseFailureMessage(connection.line, dm->db.lastError()));
         return false;
     }
 

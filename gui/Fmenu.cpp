@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "gui/Favvio.h"
 #include "gui/Finfo.h"
+#include "gui/Fodbc.h"
 #include "gui/TEditTyped.h"
 #include "gui/guide.h"
 #include "gui/prompter.h"
@@ -191,6 +192,7 @@ Tfrm_menu::Tfrm_menu(QWidget *parent) : QDialog(parent), shownOrders(std::make_u
     connect(btn_info, &QPushButton::clicked, this, &Tfrm_menu::btn_infoClick);
     connect(btn_backup, &QPushButton::clicked, this, &Tfrm_menu::btn_backupClick);
     connect(btn_restore, &QPushButton::clicked, this, &Tfrm_menu::btn_restoreClick);
+    connect(btn_odbc, &QPushButton::clicked, this, &Tfrm_menu::btn_odbcClick);
     connect(BitBtn6, &QPushButton::clicked, this, &Tfrm_menu::BitBtn6Click);
     connect(sbt_meno, &QPushButton::clicked, this, &Tfrm_menu::sbt_menoClick);
     mke_dadata->installEventFilter(this);
@@ -346,13 +348,24 @@ QWidget *Tfrm_menu::buildServicesPage()
     layout->addWidget(SpeedButton5, 0, Qt::AlignLeft);
     btn_info = named(new QPushButton(QStringLiteral(" Informazioni su Corvallo...")), "btn_info");
     btn_info->setIcon(gui::standardIcon(QStyle::SP_MessageBoxInformation));
-    layout->addWidget(btn_info, 0, Qt::AlignLeft);
+    btn_odbc = named(new QPushButton(QStringLiteral(" Origini dati ODBC...")), "btn_odbc");
+    btn_odbc->setIcon(gui::standardIcon(QStyle::SP_DriveNetIcon));
+    // Side by side: what the program is, and where it reads the accounting products.
+    auto *aboutRow = new QHBoxLayout;
+    aboutRow->addWidget(btn_info);
+    aboutRow->addWidget(btn_odbc);
+    aboutRow->addStretch(1);
+    layout->addLayout(aboutRow);
+    // Below them, the copy of the office's data and its restore.
     btn_backup = named(new QPushButton(QStringLiteral("Copia di sicurezza...")), "btn_backup");
     btn_backup->setIcon(gui::standardIcon(QStyle::SP_DialogSaveButton));
     btn_restore = named(new QPushButton(QStringLiteral("Ripristina da copia...")), "btn_restore");
     btn_restore->setIcon(gui::standardIcon(QStyle::SP_BrowserReload));
-    layout->addWidget(btn_backup, 0, Qt::AlignLeft);
-    layout->addWidget(btn_restore, 0, Qt::AlignLeft);
+    auto *backupRow = new QHBoxLayout;
+    backupRow->addWidget(btn_backup);
+    backupRow->addWidget(btn_restore);
+    backupRow->addStretch(1);
+    layout->addLayout(backupRow);
     layout->addWidget(sbt_meno, 0, Qt::AlignLeft);
 
     auto *width = named(new QGroupBox, "pnl_dim_caus");
@@ -867,6 +880,18 @@ Tfrm_info *Tfrm_menu::infoWindow()
 void Tfrm_menu::btn_infoClick()
 {
     infoWindow()->showFor(core::DataPaths(core::radice).radice());
+}
+
+Tfrm_odbc *Tfrm_menu::odbcWindow()
+{
+    if (!m_odbc)
+        m_odbc = new Tfrm_odbc(dm, this);
+    return m_odbc;
+}
+
+void Tfrm_menu::btn_odbcClick()
+{
+    odbcWindow()->showModal();
 }
 
 QString Tfrm_menu::guideSection(const QWidget *from) const

@@ -20,6 +20,7 @@ class QToolButton;
 class QWidget;
 class TEditTyped;
 class Tfrm_info;
+class Tfrm_odbc;
 
 namespace data {
 class DatasetModel;
@@ -170,6 +171,7 @@ public:
     QPushButton *btn_info; // "Informazioni su Corvallo..."
     QPushButton *btn_backup;  // "Copia di sicurezza..."
     QPushButton *btn_restore; // "Ripristina da copia..."
+    QPushButton *btn_odbc; // "Origini dati ODBC..."
     QPushButton *sbt_meno;
     TEditTyped *edt_dim_caus;
     QPushButton *SpeedButton4;
@@ -240,8 +242,10 @@ public:
     // Fills the institution fields from a record read from ente, as the start-up does (a null
     // column leaves its field empty), and keeps it as the record this window read.
     void showEnteRecord(const core::EnteRecord &record);
+    void btn_odbcClick();
     // The information window, made when first asked for.
     Tfrm_info *infoWindow();
+    Tfrm_odbc *odbcWindow();
     // The guide at the section of the window the user is in (from), or the installation's own
     // help file when it has one.
     void showHelp(QWidget *from);
@@ -322,6 +326,7 @@ protected:
 
 private:
     Tfrm_info *m_info = nullptr;
+    Tfrm_odbc *m_odbc = nullptr;
     QWidget *buildBasePage();
     QWidget *buildServicesPage();
     // In orders/.

@@ -407,7 +407,8 @@ void Tfrm_menu::cmb_connectClick()
         const orders::ConnectResult result = orders::connectProduct(connection, argo, credentials);
         if (!result.connected) {
             busy.reset();
-            gui::showWarning(this, orders::connectionWarning(argo, result.error));
+            gui::showWarning(this, orders::connectionFailureMessage(argo, result.failure,
+                                                                   credentials.password));
             return;
         }
         orders::AccountingYear read;

@@ -201,10 +201,11 @@ void Tfrm_menu::btn_aluClick()
             dm->db_argo_alu.setDescription(QStringLiteral("ARGO Alunni"));
             if (!dm->db_argo_alu.openOdbc(
                     generic::argoPupilConnectionString(credentials.user, credentials.password))) {
-                const QString error = dm->db_argo_alu.lastError();
+                const orders::ConnectionFailure failure = orders::describeFailure(dm->db_argo_alu);
                 dm->db_argo_alu.close();
                 busy.reset();
-                gui::showWarning(this, orders::connectionWarning(true, error));
+                gui::showWarning(this, orders::connectionFailureMessage(true, failure,
+                                                                        credentials.password));
                 return;
             }
         }

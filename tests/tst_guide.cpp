@@ -212,6 +212,7 @@ private:
         }
 
         collectCaptions(frm_menu->infoWindow(), shown);
+        collectCaptions(frm_menu->odbcWindow(), shown);
         // The title of a progress window is its operation's; its button is its own.
         gui::ProgressWindow progress(QString(), frm_menu);
         collectCaptions(&progress, shown);

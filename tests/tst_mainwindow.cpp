@@ -11,6 +11,7 @@
 #include "data/datasetmodel.h"
 #include "gui/Favvio.h"
 #include "gui/Finfo.h"
+#include "gui/Fodbc.h"
 #include "gui/Fmenu.h"
 #include "gui/TEditTyped.h"
 #include "gui/widgets.h"
@@ -41,6 +42,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -686,9 +688,10 @@ private slots:
         QVERIFY(!m_prompter->boxes().isEmpty());
         const ScriptedPrompter::Box box = m_prompter->boxes().at(0);
         QCOMPARE(box.kind, gui::Prompter::Kind::Warning);
+        // The cause, not the password, then the driver's own text.
         const QString prefix = QStringLiteral(
-            "Verificare User Name e Password ARGO nella sezione SERVIZI... In caso di persistenza "
-            "della segnalazione, comunicare al servizio assistenza la seguente causale: \r");
+            "Il file \"/nonexistent/Bilancio.db\" dell'origine dati \"Bilancio\" non esiste o non "
+            "si può aprire: indicare il file giusto in SERVIZI con \"Origini dati ODBC...\".\r");
         QVERIFY2(box.text.startsWith(prefix), qPrintable(box.text));
         QVERIFY(box.text.size() > prefix.size()); // the data source's own text follows
         QCOMPARE(frm_menu->cmb_conto->count(), 0);
@@ -2634,11 +2637,11 @@ private slots:
         QCOMPARE(m_prompter->texts().size(), 1);
         const QString text = m_prompter->texts().first();
         QVERIFY2(text.startsWith(QStringLiteral(
-                     "Verificare User Name e Password ARGO nella sezione SERVIZI... In caso di "
-                     "persistenza della segnalazione, comunicare al servizio assistenza la seguente "
-                     "causale: \r")),
+                     "Il file \"/nonexistent/Alunni.db\" dell'origine dati \"Alunni\" non esiste o "
+                     "non si può aprire: indicare il file giusto in SERVIZI con \"Origini dati "
+                     "ODBC...\".\r")),
                  qPrintable(text));
-        QVERIFY(text.size() > 200);
+        QVERIFY(text.contains(QStringLiteral("[SQLite]"))); // the driver's own text follows
         QVERIFY(!text.contains(qEnvironmentVariable("CORVALLO_TEST_ARGO_PASSWORD")));
         QCOMPARE(m_prompter->boxes().first().kind, gui::Prompter::Kind::Warning);
         QCOMPARE(frm_menu->btn_alu->text(), QStringLiteral("Attiva Alunni"));
@@ -2739,6 +2742,153 @@ private slots:
         m_prompter->clear();
         QVERIFY(frm_menu->saveInstitutionRecord());
         QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
+    // A new user with the drivers installed and no data source: "Origini dati ODBC..." shows the
+    // four sources undefined; SISSI defined there by keyboard connects with the stored
+    // credentials; a wrong server is named; then the interface connects and the lists load.
+    void odbcSourcesWindow()
+    {
+        if (qEnvironmentVariableIsEmpty("CORVALLO_TEST_OWN_SOURCES")) {
+            REQUIRE_SERVICE(odbc, "ODBCSYSINI");
+            QTemporaryDir own;
+            QVERIFY(own.isValid());
+            // The drivers the system registered, as Debian lists them (the ANSI PostgreSQL
+            // driver first, SQLite 2 without its library), and no data source at all.
+            QVERIFY(writeAll(own.path() + QStringLiteral("/odbcinst.ini"),
+                             "[PostgreSQL ANSI]\nDriver=psqlodbca.so\n\n"
+                             "[SQLite]\nDriver=libsqliteodbc-non-installato.so\n\n"
+                                 + readAll(odbc + QStringLiteral("/odbcinst.ini"))));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ODBCSYSINI"), own.path());
+            env.insert(QStringLiteral("ODBCINI"), own.path() + QStringLiteral("/utente.odbc.ini"));
+            env.insert(QStringLiteral("CORVALLO_TEST_OWN_SOURCES"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("odbcSourcesWindow")});
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     output.constData());
+            QVERIFY2(output.contains("PASS   : TestMainWindow::odbcSourcesWindow()"), output.constData());
+            const QByteArray written = readAll(own.path() + QStringLiteral("/utente.odbc.ini"));
+            QVERIFY2(written.contains("[SISSI]") && written.contains("Servername=127.0.0.1"),
+                     written.constData());
+            return;
+        }
+        const QString port = qEnvironmentVariable("CORVALLO_TEST_PG_PORT");
+        Install install;
+        install.interfaccia.clear(); // nothing connects before the source is defined
+        START(install);
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_servizi);
+        QCOMPARE(frm_menu->btn_odbc->text().trimmed(), QStringLiteral("Origini dati ODBC..."));
+        Tfrm_odbc *w = frm_menu->odbcWindow();
+        const auto typeInto = [](QLineEdit *edit, const QString &text) {
+            edit->setFocus(Qt::TabFocusReason);
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, text);
+        };
+        bool seen = false;
+        const auto checks = [&] {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Origini dati ODBC"));
+            QTableWidget *table = w->tbl_origini;
+            QCOMPARE(table->rowCount(), 4);
+            QStringList headers;
+            for (int c = 0; c < table->columnCount(); ++c)
+                headers << table->horizontalHeaderItem(c)->text();
+            QCOMPARE(headers, (QStringList{"Origine dati", "Definita", "Driver", "Destinazione",
+                                           "Driver installato"}));
+            for (int row = 0; row < 4; ++row)
+                QCOMPARE(table->item(row, 1)->text(), QStringLiteral("non definita"));
+            QCOMPARE(table->item(0, 0)->text(), QStringLiteral("SISSI"));
+            QCOMPARE(table->item(1, 1)->data(Qt::AccessibleTextRole).toString(),
+                     QStringLiteral("Definita: non definita"));
+
+            // Only the drivers whose library is there are offered.
+            QStringList drivers;
+            for (int i = 0; i < w->cmb_driver->count(); ++i)
+                drivers << w->cmb_driver->itemText(i);
+            QCOMPARE(drivers, (QStringList{"PostgreSQL ANSI", "PostgreSQL Unicode", "SQLite3"}));
+            // SISSI is chosen, with the Unicode PostgreSQL driver and its fields.
+            QCOMPARE(w->cmb_origine->currentText(), QStringLiteral("SISSI"));
+            QCOMPARE(w->cmb_driver->currentText(), QStringLiteral("PostgreSQL Unicode"));
+            QVERIFY(w->edt_server->isVisibleTo(w));
+            QVERIFY(!w->edt_file->isVisibleTo(w));
+            QAccessibleInterface *server = QAccessible::queryAccessibleInterface(w->edt_server);
+            QCOMPARE(server->text(QAccessible::Name), QStringLiteral("Server:"));
+            typeInto(w->edt_server, QStringLiteral("127.0.0.1"));
+            typeInto(w->edt_porta, port);
+            typeInto(w->edt_database, QStringLiteral("sissi"));
+            m_prompter->clear();
+            w->btn_prova->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w->btn_prova, Qt::Key_Space);
+            QCOMPARE(m_prompter->boxes().size(), 1);
+            QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Information);
+            QVERIFY2(QRegularExpression(QStringLiteral("^Connessione a \"SISSI\" riuscita: \\d+ "
+                                                       "mandati dell'anno \\d{4}\\.$"))
+                         .match(m_prompter->texts().at(0))
+                         .hasMatch(),
+                     qPrintable(m_prompter->texts().at(0)));
+            QCOMPARE(table->item(0, 1)->text(), QStringLiteral("per questo utente"));
+            QCOMPARE(table->item(0, 2)->text(), QStringLiteral("PostgreSQL Unicode"));
+            QCOMPARE(table->item(0, 3)->text(),
+                     QStringLiteral("server 127.0.0.1, porta %1, database sissi").arg(port));
+            QCOMPARE(table->item(0, 4)->text(), QStringLiteral("sì"));
+
+            // A server where nothing listens is named in the message.
+            typeInto(w->edt_server, QStringLiteral("127.0.0.2"));
+            m_prompter->clear();
+            QTest::keyClick(w->btn_prova, Qt::Key_Space);
+            QCOMPARE(m_prompter->boxes().size(), 1);
+            QCOMPARE(m_prompter->boxes().at(0).kind, gui::Prompter::Kind::Warning);
+            const QString failed = m_prompter->texts().at(0);
+            QVERIFY2(failed.startsWith(QStringLiteral("Il server \"127.0.0.2\" (porta %1) "
+                                                      "dell'origine dati \"SISSI\" non risponde")
+                                           .arg(port)),
+                     qPrintable(failed));
+            QVERIFY(!failed.contains(Installation::sissiPassword()));
+
+            // Right again, saved with "Salva".
+            typeInto(w->edt_server, QStringLiteral("127.0.0.1"));
+            m_prompter->clear();
+            QTest::mouseClick(w->btn_salva, Qt::LeftButton);
+            QCOMPARE(m_prompter->texts(),
+                     QStringList{QStringLiteral("Origine dati \"SISSI\" salvata per questo utente.")});
+
+            // An ARGO source asks for a file, with the SQLite driver.
+            w->cmb_origine->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w->cmb_origine, Qt::Key_Down);
+            QTest::keyClick(w->cmb_origine, Qt::Key_Down);
+            QCOMPARE(w->cmb_origine->currentText(), QStringLiteral("Bilancio"));
+            QCOMPARE(w->tbl_origini->currentRow(), 2);
+            QCOMPARE(w->cmb_driver->currentText(), QStringLiteral("SQLite3"));
+            QVERIFY(w->edt_file->isVisibleTo(w));
+            QVERIFY(w->btn_sfoglia->isVisibleTo(w));
+            QVERIFY(!w->edt_server->isVisibleTo(w));
+            seen = true;
+            QTest::keyClick(w->btn_chiudi, Qt::Key_Space);
+        };
+        WhenShown check(w, [&] {
+            checks();
+            w->reject(); // a failed check leaves the window open: the test must go on
+        });
+        frm_menu->btn_odbc->click();
+        QVERIFY(seen);
+        QVERIFY(!w->isVisible());
+
+        // The interface now connects to the source just defined, and the lists load.
+        m_prompter->clear();
+        frm_menu->cmb_connect->setCurrentText(QStringLiteral("Sissi/Axios"));
+        frm_menu->cmb_connectClick();
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QVERIFY(dm->db_sissi.isOpen());
+        QCOMPARE(dm->db_sissi.dataSource(), QStringLiteral("SISSI"));
+        QVERIFY(frm_menu->cmb_conto->count() > 0);
+        frm_menu->cmb_conto->setCurrentIndex(0);
+        frm_menu->bbt_filtriClick();
+        QCOMPARE(frm_menu->pgc_tiposta->currentWidget(), frm_menu->p_eledist);
     }
 };
 

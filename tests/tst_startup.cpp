@@ -403,25 +403,63 @@ private slots:
         QCOMPARE(frm_menu->edt_denom->text(), QStringLiteral("Scuola"));
     }
 
+    // The start-up's own sentence first; then, when the cause is known, what it is. %1 stands
+    // for the database folder of the data root.
     void unreachableDatabaseThenCorrectedFile_data()
     {
         QTest::addColumn<QByteArray>("badContent");
-        QTest::newRow("missing database file") << QByteArray("/nonexistent/Dazeroziza.FDB\r\n");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("empty first line") << QByteArray("\r\n/whatever.fdb\r\n");
+        QTest::addColumn<QByteArray>("fileBytes"); // written to %1/altro.fdb first, when not null
+        QTest::addColumn<QString>("expected");
+        const QString failed = QStringLiteral("Connessione al database fallita!");
+        QTest::newRow("missing database file")
+            << QByteArray("/nonexistent/Dazeroziza.FDB\r\n") << QByteArray()
+            << failed + "\rIl file del database \"/nonexistent/Dazeroziza.FDB\" non esiste: "
+                        "verificare il percorso scritto in Corvallo/Sys/Dazeroziza.cnt, oppure "
+                        "ripristinare il file da una copia di sicurezza.";
+        QTest::newRow("damaged database file")
+            << QByteArray("%1/altro.fdb\r\n") << QByteArray(16384, '\x5a')
+            << failed + "\rIl file del database \"%1/altro.fdb\" è danneggiato o non è un "
+                        "database Firebird: ripristinarlo da una copia di sicurezza.";
+        // The local database's own file, which the program may not write.
+        QTest::newRow("read-only database")
+            << QByteArray("%1/altro.fdb\r\n") << QByteArray("copy, read-only")
+            << failed + "\rIl database \"%1/altro.fdb\" non si può scrivere: la cartella dei dati "
+                        "è in sola lettura o il file non ha il permesso di scrittura. Il programma "
+                        "deve poterlo scrivere: correggere i permessi o usare una cartella dei dati "
+                        "scrivibile.";
+        QTest::newRow("server that does not answer")
+            << QByteArray("localhost/1:/srv/Dazeroziza.FDB\r\n") << QByteArray()
+            << failed + "\rIl server Firebird \"localhost/1\" non risponde: verificare che sia "
+                        "acceso e raggiungibile in rete (il nome del server è scritto in "
+                        "Corvallo/Sys/Dazeroziza.cnt), poi premere di nuovo \"Procedi \".";
+        QTest::newRow("empty file") << QByteArray() << QByteArray() << failed;
+        QTest::newRow("empty first line") << QByteArray("\r\n/whatever.fdb\r\n") << QByteArray()
+                                          << failed;
     }
     void unreachableDatabaseThenCorrectedFile()
     {
         QFETCH(QByteArray, badContent);
+        QFETCH(QByteArray, fileBytes);
+        QFETCH(QString, expected);
         prepareRoot({{QStringLiteral("denom, cap"), QStringLiteral("'Scuola Media', '20100'")}});
-        QVERIFY(writeAll(paths().connectionFile(), badContent));
+        const QString folder = QFileInfo(paths().databaseFile()).absolutePath();
+        const QString other = folder + QStringLiteral("/altro.fdb");
+        if (fileBytes == "copy, read-only") {
+            QVERIFY(QFile::copy(paths().databaseFile(), other));
+            QVERIFY(QFile::setPermissions(other, QFile::ReadOwner | QFile::ReadGroup));
+        }
+        else if (!fileBytes.isNull()) {
+            QVERIFY(writeAll(other, fileBytes));
+        }
+        QVERIFY(writeAll(paths().connectionFile(), badContent.replace("%1", folder.toUtf8())));
         frm_avvio->setDataRoot(root());
         frm_avvio->show();
 
         QTest::mouseClick(frm_avvio->sbt_procedi, Qt::LeftButton);
         QCOMPARE(m_prompter->boxes().size(), 1);
         QCOMPARE(m_prompter->boxes().at(0).title, QStringLiteral("Errore"));
-        QCOMPARE(m_prompter->boxes().at(0).text, QStringLiteral("Connessione al database fallita!"));
+        QCOMPARE(m_prompter->boxes().at(0).text,
+                 expected.replace(QStringLiteral("%1"), QDir::toNativeSeparators(folder)));
         QVERIFY(frm_avvio->isVisible());
         QVERIFY(!frm_menu->isVisible());
         QCOMPARE(frm_menu->edt_denom->text(), QString());
