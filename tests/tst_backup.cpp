@@ -37,9 +37,13 @@ const QString kSchool = QStringLiteral("Istituto Comprensivo \"G. D'Annunzio\"")
 // One entry of a hand-made archive.
 struct Entry
 {
+    Entry(QString name, QByteArray bytes, mode_t type = AE_IFREG, QString link = {})
+        : name(std::move(name)), bytes(std::move(bytes)), type(type), link(std::move(link))
+    {
+    }
     QString name;
     QByteArray bytes;
-    mode_t type = AE_IFREG;
+    mode_t type;
     QString link; // for a symbolic link
 };
 

@@ -9,6 +9,7 @@
 #include "core/startup.h"
 #include "gui/Favvio.h"
 #include "gui/Finfo.h"
+#include "gui/Fodbc.h"
 #include "gui/Fmenu.h"
 #include "gui/Fstampe.h"
 #include "gui/guide.h"
