@@ -37,13 +37,9 @@ bool isIcuName(const char *file)
                || std::strncmp(file, "libicui18n.so.", 14) == 0);
 }
 
-using Open = void *(*)(const char *, int) noexcept;
-
-// The dynamic loader's dlopen (or that of a library loaded before it that wraps it, such as a
-// sanitizer's runtime).
-Q_NEVER_INLINE Open nextOpen()
+Q_NEVER_INLINE LoaderOpen nextOpen()
 {
-    static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
+    static const LoaderOpen next = reinterpret_cast<LoaderOpen>(dlsym(RTLD_NEXT, "dlopen"));
     return next;
 }
 
@@ -175,8 +171,16 @@ const SystemIcuNames &systemIcuNames()
 
 } // namespace
 
+LoaderOpen loaderOpen()
+{
+    return nextOpen();
+}
+
 void shortenIcuSearch()
 {
+    // The names are listed here, before any dlopen() may answer from them, so that dlopen()
+    // itself only reads them and never takes a lock the loader might be waiting on.
+    systemIcuNames();
     g_shortened.store(true, std::memory_order_release);
 }
 
@@ -188,11 +192,7 @@ bool icuNameMayExist(const std::string &file)
     return !system.known || system.names.count(file) != 0;
 }
 
-namespace {
-// The name dlopen() passes on: `file` itself, or for a name of the engine's ICU search that the
-// system does not have, a path that cannot exist (below a regular file), so that it fails at
-// once with the loader's own error text.
-Q_NEVER_INLINE const char *nameToOpen(const char *file)
+const char *icuNameToOpen(const char *file)
 {
     if (!g_shortened.load(std::memory_order_acquire) || !isIcuName(file) || icuNameMayExist(file))
         return file;
@@ -200,21 +200,22 @@ Q_NEVER_INLINE const char *nameToOpen(const char *file)
     nowhere = std::string("/proc/self/exe/") + file;
     return nowhere.c_str();
 }
-} // namespace
 
 } // namespace data
 
-// Every dlopen() of the process comes here first (the executable's definition comes before the
-// C library's). The loader's own dlopen() is its last call, so that the loader still sees the
-// true caller, on whose search path a name is looked up.
-extern "C" void *dlopen(const char *file, int mode) noexcept
-{
-    return data::nextOpen()(data::nameToOpen(file), mode);
-}
-
 #else
 
+LoaderOpen loaderOpen()
+{
+    return nullptr;
+}
+
 void shortenIcuSearch() {}
+
+const char *icuNameToOpen(const char *file)
+{
+    return file;
+}
 
 bool icuNameMayExist(const std::string &)
 {

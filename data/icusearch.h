@@ -22,6 +22,19 @@ namespace data {
 // loaded otherwise.
 void shortenIcuSearch();
 
+// What the process's dlopen() hands on to the dynamic loader for `file`: `file` itself, or, for
+// a name of the engine's ICU search that the system does not have once shortenIcuSearch() has
+// run, a path that cannot exist (below a regular file), so that the loader fails at once with
+// its own error text. The dlopen() that asks this is defined in dlopenhook.cpp, which only the
+// program's executable (and the test that checks it) compiles: the libraries that tests and
+// fuzz targets link leave the process's dlopen() alone.
+const char *icuNameToOpen(const char *file);
+
+// The dynamic loader's dlopen (or that of a library loaded before it that wraps it, such as a
+// sanitizer's runtime); null where there is no such look-up.
+using LoaderOpen = void *(*)(const char *, int) noexcept;
+LoaderOpen loaderOpen();
+
 // Whether the dynamic loader could find a library named `file` ("libicuuc.so.72") by name, as
 // shortenIcuSearch() decides it: true for any name that is not an ICU library name of the
 // engine's search, and whenever the system's names could not be listed.
