@@ -453,7 +453,8 @@ bool writeUserOdbcSource(const QString &name, const QString &driver,
                         + QStringLiteral(".XXXXXX"));
     const auto notWritten = [&folder](const QString &why) {
         return QStringLiteral("impossibile scrivere nella cartella %1 (%2): il file delle "
-                              "origini dati non è stato modificato")
+                              "origini dati non è stato modificato. Liberare spazio sul disco o "
+                              "correggere i permessi della cartella, poi riprovare")
             .arg(folder, why);
     };
     // A write cut short (a full disk, a limit on the size of files) sets no error of its own.
