@@ -15,9 +15,11 @@
 #include <QTranslator>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
 #include <csignal>
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -135,10 +137,16 @@ QString localDatabaseFailureMessage(const QString &connectionLine, const QString
     };
     const QString server = data::Connection::firebirdServer(line);
     const QString path = server.isEmpty() ? line : line.mid(server.size() + 1);
-    // The file is on this computer when no server or this computer's own serves it.
-    const QString host = server.section(QLatin1Char('/'), 0, 0).toLower();
-    const bool local = server.isEmpty() || host == QLatin1String("localhost")
-                       || host == QLatin1String("127.0.0.1");
+    // A server opens its files as its own user, often in a folder this user may not enter: a
+    // server's connection is judged from the server's text only. A bare path is the file this
+    // program opens, missing only when the system says so (a folder it may not enter says
+    // nothing of the file).
+    bool missing = false;
+    if (server.isEmpty()) {
+        struct stat st;
+        missing = ::stat(QFile::encodeName(path).constData(), &st) != 0
+                  && (errno == ENOENT || errno == ENOTDIR);
+    }
     const QFileInfo file(path);
     const QString shown = QDir::toNativeSeparators(path);
     QString cause;
@@ -150,7 +158,7 @@ QString localDatabaseFailureMessage(const QString &connectionLine, const QString
                                "Corvallo/Sys/Dazeroziza.cnt), poi premere di nuovo \"Procedi \".")
                     .arg(server);
     }
-    else if ((local && !file.exists()) || has("No such file or directory")) {
+    else if (missing || has("No such file or directory")) {
         cause = QStringLiteral("Il file del database \"%1\" non esiste: verificare il percorso "
                                "scritto in Corvallo/Sys/Dazeroziza.cnt, oppure ripristinare il file "
                                "da una copia di sicurezza.")

@@ -57,6 +57,20 @@ bool odbcLinkDead(const QSqlDatabase &db)
     return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
 }
 
+constexpr int kOdbcLoginTimeoutSeconds = 15;
+
+// The driver's text of a login the server refused (a wrong user or password), as the
+// PostgreSQL, SQL Server and MySQL drivers word it.
+bool loginRefused(const QString &text)
+{
+    for (const char *part : {"authentication failed", "password", "login failed", "access denied",
+                             "invalid authorization"}) {
+        if (text.contains(QLatin1String(part), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // A thread that runs reads one after another over a connection of its own, made with the
@@ -313,13 +327,24 @@ bool Connection::openOdbc(const QString &connectionString)
     // Every ODBC source is an accounting product, only ever read: ask the driver for read-only
     // access whether or not the string says "Mode=Read". Some drivers accept the attribute
     // without enforcing it, so datasets check their statements too.
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
+    // A server that does not answer holds the login (on the GUI thread) no longer than this.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY;"
+                                        "SQL_ATTR_LOGIN_TIMEOUT=%1")
+                             .arg(kOdbcLoginTimeoutSeconds));
     if (!db.open()) {
-        m_lastError = withoutSecret(errorText(db.lastError()), m_secret);
+        const QString text = errorText(db.lastError());
+        m_lastError = withoutSecret(text, m_secret);
+        // A login the server refused is not tried again: servers that lock an account count
+        // every failed login.
+        if (loginRefused(text)) {
+            m_lastSqlState = QStringLiteral("28000");
+            return false;
+        }
         // Qt's driver passes on the driver's text but not its SQLSTATE, which tells the cause
         // (a data source not defined, a driver missing, a server not answering): ask again.
-        const QList<OdbcDiagnostic> why =
-            diagnoseOdbcConnection(cs.dataSource, cs.user, cs.password);
+        const QList<OdbcDiagnostic> why = diagnoseOdbcConnection(cs.dataSource, cs.user,
+                                                                 cs.password,
+                                                                 kOdbcLoginTimeoutSeconds);
         if (!why.isEmpty())
             m_lastSqlState = why.first().sqlState;
         return false;

@@ -4,16 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <odbcinst.h>
 #include <pwd.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace data {
@@ -113,89 +116,153 @@ bool libraryPresent(const QString &library)
     return false;
 }
 
-bool isComment(const QString &line)
+// An ini file's lines as bytes, each with its line end; never decoded, so that a value in
+// any encoding comes back as it was.
+QList<QByteArray> byteLines(const QByteArray &bytes)
 {
-    const QString t = line.trimmed();
-    return t.startsWith(QLatin1Char('#')) || t.startsWith(QLatin1Char(';'));
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        lines << bytes.mid(start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
+bool isComment(const QByteArray &line)
+{
+    const QByteArray t = line.trimmed();
+    return t.startsWith('#') || t.startsWith(';');
+}
+
+bool isSection(const QByteArray &t)
+{
+    return t.startsWith('[') && t.endsWith(']');
 }
 
 // What a line of an ini file is, to find it again after the installer library rewrote the
 // file: "[section]" or "section\nkey", lower-cased; empty for blank lines and comments.
-QString anchorOf(const QString &line, QString *section)
+QByteArray anchorOf(const QByteArray &line, QByteArray *section)
 {
-    const QString t = line.trimmed();
+    const QByteArray t = line.trimmed();
     if (t.isEmpty() || isComment(t))
         return {};
-    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+    if (isSection(t)) {
         *section = t.mid(1, t.size() - 2).trimmed().toLower();
-        return QLatin1Char('[') + *section + QLatin1Char(']');
+        return '[' + *section + ']';
     }
-    const qsizetype eq = t.indexOf(QLatin1Char('='));
-    const QString key = (eq < 0 ? t : t.left(eq)).trimmed().toLower();
-    return *section + QLatin1Char('\n') + key;
+    const qsizetype eq = t.indexOf('=');
+    return *section + '\n' + (eq < 0 ? t : t.left(eq)).trimmed().toLower();
 }
 
-QStringList fileLines(const QString &path)
+// The sections of an ini file, lower-cased names in file order, each with its "key=value"
+// pairs (trimmed; key lower-cased).
+using IniSections = QList<QPair<QByteArray, QList<QPair<QByteArray, QByteArray>>>>;
+
+IniSections iniSections(const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    IniSections sections;
+    for (const QByteArray &line : byteLines(bytes)) {
+        const QByteArray t = line.trimmed();
+        if (t.isEmpty() || isComment(t))
+            continue;
+        if (isSection(t)) {
+            sections.append({t.mid(1, t.size() - 2).trimmed().toLower(), {}});
+            continue;
+        }
+        const qsizetype eq = t.indexOf('=');
+        if (eq < 0 || sections.isEmpty())
+            continue;
+        sections.back().second.append({t.left(eq).trimmed().toLower(), t.mid(eq + 1).trimmed()});
     }
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
+    return sections;
+}
+
+const QList<QPair<QByteArray, QByteArray>> *iniSection(const IniSections &sections,
+                                                        const QByteArray &name)
+{
+    for (const auto &section : sections) {
+        if (section.first == name)
+            return &section.second;
+    }
+    return nullptr;
 }
 
 // The installer library drops comments when it rewrites a file: each run of comment lines of
 // the file as it was goes back before the line it stood before (a section or a key), or at the
-// end when that line is gone.
-bool restoreComments(const QString &path, const QStringList &before, QString *error)
+// end when that line is gone. Bytes in, bytes out.
+QByteArray withComments(const QByteArray &before, const QByteArray &after)
 {
-    QList<QPair<QString, QStringList>> blocks; // anchor, comment lines
-    QStringList pending;
-    QString section;
-    for (const QString &line : before) {
+    QList<QPair<QByteArray, QList<QByteArray>>> blocks; // anchor, comment lines
+    QList<QByteArray> pending;
+    QByteArray section;
+    for (const QByteArray &line : byteLines(before)) {
         if (isComment(line)) {
-            pending << line;
+            pending << (line.endsWith('\n') ? line : line + '\n');
             continue;
         }
-        const QString anchor = anchorOf(line, &section);
+        const QByteArray anchor = anchorOf(line, &section);
         if (anchor.isEmpty() || pending.isEmpty())
             continue;
         blocks.append({anchor, pending});
         pending.clear();
     }
     if (blocks.isEmpty() && pending.isEmpty())
-        return true;
-    const QStringList after = fileLines(path);
-    QStringList merged;
+        return after;
+    QByteArray merged;
     section.clear();
-    for (const QString &line : after) {
-        const QString anchor = anchorOf(line, &section);
+    for (const QByteArray &line : byteLines(after)) {
+        const QByteArray anchor = anchorOf(line, &section);
         for (qsizetype i = 0; !anchor.isEmpty() && i < blocks.size(); ++i) {
             if (blocks[i].first == anchor) {
-                merged << blocks[i].second;
+                for (const QByteArray &comment : std::as_const(blocks[i].second))
+                    merged += comment;
                 blocks.removeAt(i);
                 break;
             }
         }
-        merged << line;
+        merged += line;
     }
-    for (const auto &block : std::as_const(blocks))
-        merged << block.second;
-    merged << pending;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)
-        || out.write((merged.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit()) < 0
-        || !out.commit()) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), out.errorString());
-        return false;
+    if (!merged.isEmpty() && !merged.endsWith('\n'))
+        merged += '\n';
+    for (const auto &block : std::as_const(blocks)) {
+        for (const QByteArray &comment : block.second)
+            merged += comment;
     }
-    return true;
+    for (const QByteArray &comment : std::as_const(pending))
+        merged += comment;
+    return merged;
+}
+
+// Points the driver manager's user file at another file for as long as it lives.
+class UserIniOverride
+{
+public:
+    explicit UserIniOverride(const QString &path)
+        : m_had(qEnvironmentVariableIsSet("ODBCINI")), m_old(qgetenv("ODBCINI"))
+    {
+        qputenv("ODBCINI", QFile::encodeName(path));
+    }
+    ~UserIniOverride()
+    {
+        if (m_had)
+            qputenv("ODBCINI", m_old);
+        else
+            qunsetenv("ODBCINI");
+    }
+    UserIniOverride(const UserIniOverride &) = delete;
+    UserIniOverride &operator=(const UserIniOverride &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(::strerror(errno));
 }
 
 } // namespace
@@ -354,27 +421,123 @@ QList<QPair<QString, QString>> programOdbcSourceKeys(OdbcDriverKind kind, const 
 bool writeUserOdbcSource(const QString &name, const QString &driver,
                          const QList<QPair<QString, QString>> &keys, QString *error)
 {
+    // The installer library rewrites a file in place, several times for one source, and does
+    // not tell when a write fails: it writes a copy in the same folder, checked and then
+    // renamed over the user's file, which stays as it was on any failure.
     const QString path = userOdbcIniPath();
-    const QStringList before = fileLines(path);
+    QString target = path;
+    const QFileInfo link(path);
+    if (link.isSymLink())
+        target = link.symLinkTarget(); // the file a link names is replaced, not the link
+    const QFileInfo info(target);
+    const QString shownTarget = QDir::toNativeSeparators(target);
+    const auto fail = [error](const QString &text) {
+        *error = text;
+        return false;
+    };
+
+    QByteArray before;
+    if (info.exists()) {
+        QFile file(target);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("il file %1 non si può leggere (%2)")
+                            .arg(shownTarget, file.errorString()));
+        before = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("il file %1 non si può leggere (%2)")
+                            .arg(shownTarget, file.errorString()));
+    }
+
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    QTemporaryFile copy(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                        + QStringLiteral(".XXXXXX"));
+    const auto notWritten = [&folder](const QString &why) {
+        return QStringLiteral("impossibile scrivere nella cartella %1 (%2): il file delle "
+                              "origini dati non è stato modificato. Liberare spazio sul disco o "
+                              "correggere i permessi della cartella, poi riprovare")
+            .arg(folder, why);
+    };
+    // A write cut short (a full disk, a limit on the size of files) sets no error of its own.
+    const auto writeError = [&copy] {
+        return copy.error() == QFileDevice::NoError || copy.errorString() == QLatin1String("Unknown error")
+                   ? QStringLiteral("scrittura incompleta: disco pieno o file troppo grande")
+                   : copy.errorString();
+    };
+    if (!copy.open())
+        return fail(notWritten(copy.errorString()));
+    if (copy.write(before) != before.size() || !copy.flush())
+        return fail(notWritten(writeError()));
+
     const QByteArray section = name.toLocal8Bit();
     {
+        const UserIniOverride ini(copy.fileName());
         const ConfigMode mode(ODBC_USER_DSN);
         // Removes a former definition of the name, then starts the section with its driver.
-        if (!SQLWriteDSNToIni(section.constData(), driver.toLocal8Bit().constData())) {
-            *error = installerError();
-            return false;
-        }
+        if (!SQLWriteDSNToIni(section.constData(), driver.toLocal8Bit().constData()))
+            return fail(QStringLiteral("%1: il file delle origini dati non è stato modificato")
+                            .arg(installerError()));
         for (const auto &[key, value] : keys) {
             const QByteArray k = key.toLocal8Bit();
             const QByteArray v = value.toLocal8Bit();
             if (!SQLWritePrivateProfileString(section.constData(), k.constData(), v.constData(),
-                                              kOdbcIni)) {
-                *error = installerError();
-                return false;
-            }
+                                              kOdbcIni))
+                return fail(QStringLiteral("%1: il file delle origini dati non è stato modificato")
+                                .arg(installerError()));
         }
     }
-    return restoreComments(path, before, error);
+
+    // What the library wrote: every former section with its keys, and the new one whole.
+    QFile written(copy.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return fail(notWritten(written.errorString()));
+    const QByteArray after = written.readAll();
+    written.close();
+    const IniSections was = iniSections(before);
+    const IniSections is = iniSections(after);
+    const QByteArray lowerName = section.trimmed().toLower();
+    bool complete = true;
+    for (const auto &[former, pairs] : was) {
+        const auto *now = iniSection(is, former);
+        if (former == lowerName)
+            continue;
+        complete = complete && now;
+        for (const auto &pair : pairs)
+            complete = complete && now && now->contains(pair);
+    }
+    const auto *added = iniSection(is, lowerName);
+    complete = complete && added
+               && added->contains(qMakePair(QByteArray("driver"), driver.toLocal8Bit().trimmed()));
+    for (const auto &[key, value] : keys) {
+        complete = complete && added
+                   && added->contains(qMakePair(key.toLocal8Bit().trimmed().toLower(),
+                                                value.toLocal8Bit().trimmed()));
+    }
+    if (!complete)
+        return fail(notWritten(QStringLiteral("la copia scritta dalla libreria ODBC è incompleta: "
+                                              "disco pieno o file troppo grande")));
+
+    const QByteArray merged = withComments(before, after);
+    if (!copy.seek(0) || !copy.resize(0) || copy.write(merged) != merged.size() || !copy.flush())
+        return fail(notWritten(writeError()));
+    if (::fsync(copy.handle()) != 0)
+        return fail(notWritten(systemError()));
+    // The user's file keeps its permissions (0600 for one that holds passwords); a new one is
+    // the copy's own 0600.
+    if (info.exists() && !copy.setPermissions(info.permissions()))
+        return fail(notWritten(copy.errorString()));
+    const QByteArray from = QFile::encodeName(copy.fileName());
+    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
+    if (::rename(from.constData(), to.constData()) != 0)
+        return fail(QStringLiteral("il file %1 non si può sostituire (%2): non è stato modificato")
+                        .arg(shownTarget, systemError()));
+    copy.setAutoRemove(false);
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 QList<OdbcDiagnostic> diagnoseOdbcConnection(const QString &dataSource, const QString &user,

@@ -69,7 +69,9 @@ QString sqliteFileOf(const QString &database);
 
 // Defines (or replaces) a data source for the current user through the installer library:
 // the section gets the driver and these keys, nothing of its former keys. The other sections of
-// the file and its comments are kept. False with the reason in *error.
+// the file and its comments are kept byte for byte. The library writes a copy in the file's
+// folder, which replaces the file (a link's target) only once checked; on failure the file is
+// as it was, false with the reason in *error.
 bool writeUserOdbcSource(const QString &name, const QString &driver,
                          const QList<QPair<QString, QString>> &keys, QString *error);
 

@@ -85,10 +85,40 @@ QString odbcDatabaseName(const OdbcConnectionString &cs)
     return cs.dataSource;
 }
 
+namespace {
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+} // namespace
+
 QString withoutSecret(QString message, const QString &secret)
 {
-    if (!secret.isEmpty())
-        message.replace(secret, QStringLiteral("****"));
+    if (secret.isEmpty())
+        return message;
+    // A driver's text delimits the values it quotes (spaces, quotes, "=", ";"): the password is
+    // masked where it stands as a whole token, so that a short one does not eat letters of
+    // ordinary words ("x" in "exist"). One of eight characters or more is masked wherever it
+    // appears, since it would be shown whole even glued to other letters.
+    const bool anywhere = secret.size() >= 8;
+    const bool wordStart = isWordCharacter(secret.front());
+    const bool wordEnd = isWordCharacter(secret.back());
+    const QString mask = QStringLiteral("****");
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = message.indexOf(secret, from);
+        if (at < 0)
+            break;
+        const qsizetype end = at + secret.size();
+        const bool startOk = !wordStart || at == 0 || !isWordCharacter(message.at(at - 1));
+        const bool endOk = !wordEnd || end == message.size() || !isWordCharacter(message.at(end));
+        if (anywhere || (startOk && endOk)) {
+            message.replace(at, secret.size(), mask);
+            from = at + mask.size();
+        } else {
+            from = at + 1;
+        }
+    }
     return message;
 }
 

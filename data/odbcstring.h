@@ -22,8 +22,9 @@ OdbcConnectionString parseOdbcConnectionString(const QString &text);
 // The data source name as unixODBC/QODBC expect it: wrapped in braces when it holds ';'.
 QString odbcDatabaseName(const OdbcConnectionString &cs);
 
-// Replaces every occurrence of the secret in a message, so that a password never reaches the
-// user's screen through a driver's error text.
+// Replaces the secret in a message with "****", so that a password never reaches the user's
+// screen through a driver's error text: wherever it stands as a whole token (not inside a
+// longer word), and anywhere at all when it is eight characters or longer.
 QString withoutSecret(QString message, const QString &secret);
 
 } // namespace data

@@ -3,11 +3,15 @@
 // connection, sorted by the driver's SQLSTATE.
 #include "data/connection.h"
 #include "data/odbcsources.h"
+#include "data/odbcstring.h"
 #include "orders/accounting.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -16,6 +20,47 @@ QString readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QList<QPair<QString, QString>> sissiKeys()
+{
+    return data::programOdbcSourceKeys(data::OdbcDriverKind::PostgreSQL, QStringLiteral("db.scuola.lan"),
+                                       QStringLiteral("5433"), QStringLiteral("sissi"), QString());
+}
+
+// Files may grow no larger than this while it lives (as "ulimit -f" does).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 bool writeText(const QString &path, const QString &text)
 {
@@ -78,6 +123,7 @@ private slots:
     void init()
     {
         QFile::remove(m_userIni);
+        QFile::remove(m_dir.filePath(QStringLiteral("real.odbc.ini")));
         QFile::remove(m_sysDir + "/odbc.ini");
     }
 
@@ -137,6 +183,108 @@ private slots:
                                  "# la vecchia definizione\n[SISSI]", "# in fondo"})
             QVERIFY2(after.contains(QLatin1String(kept)), qPrintable(after));
         QVERIFY(!after.contains(QLatin1String("Vecchia")));
+    }
+
+    // Bytes in any encoding, comments and blank lines come back as they were, around the new
+    // section; the link to the file stays a link, the file keeps its permissions.
+    void userFileKeptByteForByte()
+    {
+        const QByteArray before = "# sorgenti del laboratorio\n"
+                                  "[Laboratorio]\n"
+                                  "Driver=SQLite3\n"
+                                  "; la password del registro, in Latin-1\n"
+                                  "Password=p\xe8ss\n"
+                                  "Database=/srv/lab.db\n"
+                                  "\n"
+                                  "# \xe8 l'archivio\n"
+                                  "[Archivio]\n"
+                                  "Driver=SQLite3\n"
+                                  "\n"
+                                  "# in fondo\n";
+        const QString real = m_dir.filePath(QStringLiteral("real.odbc.ini"));
+        QVERIFY(writeBytes(real, before));
+        QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(real, m_userIni));
+        QString error;
+        QVERIFY2(data::writeUserOdbcSource(QStringLiteral("SISSI"),
+                                           QStringLiteral("PostgreSQL Unicode"), sissiKeys(), &error),
+                 qPrintable(error));
+
+        QVERIFY(QFileInfo(m_userIni).isSymLink());
+        const QFileDevice::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner
+            | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(real).permissions() & modeBits, QFile::ReadOwner | QFile::WriteOwner);
+        QByteArray after = readBytes(real);
+        const qsizetype start = after.indexOf("[SISSI]\n");
+        QVERIFY2(start >= 0, after.constData());
+        const qsizetype end = after.indexOf("\n\n", start);
+        QVERIFY(end > start);
+        const QByteArray added = after.mid(start, end + 2 - start);
+        QVERIFY2(added.contains("Servername=db.scuola.lan\n"), added.constData());
+        after.remove(start, added.size());
+        QCOMPARE(after, before);
+        QCOMPARE(data::odbcSource(QStringLiteral("SISSI")).server, QStringLiteral("db.scuola.lan"));
+        // No copy is left behind.
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    }
+
+    // A write that fails anywhere (the copy, or the installer library's own writes cut short)
+    // leaves the user's file as it was and says so.
+    void failedWriteLeavesTheFile_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("the file over the limit") << 3000 << 2048;
+        QTest::newRow("the new section over the limit") << 1900 << 2048;
+    }
+    void failedWriteLeavesTheFile()
+    {
+        QFETCH(int, size);
+        QFETCH(int, limit);
+        QByteArray before = "# registro\n[Laboratorio]\nDriver=SQLite3\nPassword=p\xe8ss\n";
+        for (int i = 0; before.size() < size - 20; ++i)
+            before += "Chiave" + QByteArray::number(i) + "=valore\n";
+        before += "\n[Archivio]\nDriver=SQLite3\n";
+        QVERIFY(writeBytes(m_userIni, before));
+        QString error;
+        bool written = true;
+        {
+            const FileSizeLimit small(limit);
+            written = data::writeUserOdbcSource(QStringLiteral("SISSI"),
+                                                QStringLiteral("PostgreSQL Unicode"), sissiKeys(),
+                                                &error);
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.contains(QStringLiteral("non è stato modificato")), qPrintable(error));
+        QCOMPARE(readBytes(m_userIni), before);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("user.odbc.ini")});
+    }
+
+    // The password is masked where a driver's text shows it, never inside ordinary words.
+    void passwordMasked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("short, inside words") << "database \"x\" does not exist, x" << "x"
+                                             << "database \"****\" does not exist, ****";
+        QTest::newRow("short, only inside words") << "FATAL: role exists" << "x"
+                                                  << "FATAL: role exists";
+        QTest::newRow("with punctuation") << "invalid password Segreto;9." << "Segreto;9"
+                                          << "invalid password ****.";
+        QTest::newRow("starting with punctuation") << "PWD=;ab;x" << ";ab" << "PWD=****;x";
+        QTest::newRow("long, glued to letters") << "userLungaPassword1x" << "LungaPassword1"
+                                                << "user****x";
+        QTest::newRow("empty") << "error" << "" << "error";
+    }
+    void passwordMasked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, password);
+        QFETCH(QString, masked);
+        QCOMPARE(data::withoutSecret(text, password), masked);
     }
 
     // A source for every user, one for this user over it, a SQLite file behind a URI.
@@ -299,19 +447,20 @@ private slots:
         const QString port = qEnvironmentVariable("CORVALLO_TEST_PG_PORT");
         const QString pg = QStringLiteral("Driver=PostgreSQL Unicode\nServername=127.0.0.1\nDatabase=sissi\n"
                                           "ReadOnly=1\n");
-        QTest::newRow("no data source") << "NESSUNA" << QString() << "x" << "IM002"
+        QTest::newRow("no data source") << "NESSUNA" << QString() << "Nascosta;1" << "IM002"
                                         << int(orders::FailureCause::NotDefined) << "\"NESSUNA\"";
         QTest::newRow("driver not installed")
-            << "SENZADRIVER" << "Driver=Driver Che Non Esiste\nServername=127.0.0.1\n" << "x"
+            << "SENZADRIVER" << "Driver=Driver Che Non Esiste\nServername=127.0.0.1\n" << "Nascosta;1"
             << "IM002" << int(orders::FailureCause::DriverMissing) << "\"Driver Che Non Esiste\"";
         QTest::newRow("driver library missing")
-            << "SENZALIBRERIA" << "Driver=/usr/lib/odbc/mancante.so\n" << "x" << "01000"
+            << "SENZALIBRERIA" << "Driver=/usr/lib/odbc/mancante.so\n" << "Nascosta;1" << "01000"
             << int(orders::FailureCause::DriverMissing) << "mancante.so";
-        QTest::newRow("closed port") << "PORTACHIUSA" << pg + "Port=1\n" << "x" << "08001"
+        QTest::newRow("closed port") << "PORTACHIUSA" << pg + "Port=1\n" << "Nascosta;1" << "08001"
                                      << int(orders::FailureCause::ServerUnreachable)
                                      << "\"127.0.0.1\" (porta 1)";
+        // A refused login is not tried a second time to learn the SQLSTATE.
         QTest::newRow("wrong password") << "PASSWORD" << pg + "Port=" + port + "\n" << "Sbagliata;7"
-                                        << "08001" << int(orders::FailureCause::Credentials)
+                                        << "28000" << int(orders::FailureCause::Credentials)
                                         << "password authentication failed";
     }
     void realDriverFailures()
@@ -324,9 +473,16 @@ private slots:
         QFETCH(QString, named);
         if (!section.isEmpty())
             QVERIFY(writeText(m_sysDir + "/odbc.ini", "[" + name + "]\n" + section));
+        const QString serverLog = qEnvironmentVariable("CORVALLO_TEST_PG_LOG");
+        const auto refusedLogins = [&serverLog] {
+            return readBytes(serverLog).count("password authentication failed");
+        };
+        const qsizetype refusedBefore = refusedLogins();
         data::Connection connection(QStringLiteral("failing"));
         QVERIFY(!connection.openOdbc(sourceString(name, password)));
         QCOMPARE(connection.lastSqlState(), state);
+        // A refused login is tried once, never again to learn why.
+        QCOMPARE(refusedLogins() - refusedBefore, qsizetype(name == QLatin1String("PASSWORD")));
         const orders::ConnectionFailure failure = orders::describeFailure(connection);
         QCOMPARE(int(orders::failureCause(failure)), cause);
         const QString message = orders::connectionFailureMessage(false, failure, password);

@@ -403,6 +403,43 @@ private slots:
         QCOMPARE(frm_menu->edt_denom->text(), QStringLiteral("Scuola"));
     }
 
+    // The cause told from a connection line and the database's text. A server's file is
+    // opened by the server, often in a folder this user may not enter: only the server's text
+    // says it is missing.
+    void localFailureCause_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QString>("expected");
+        const QString failed = QStringLiteral("Connessione al database fallita!");
+        const QString missing = failed + QStringLiteral(
+            "\rIl file del database \"%1\" non esiste: verificare il percorso scritto in "
+            "Corvallo/Sys/Dazeroziza.cnt, oppure ripristinare il file da una copia di sicurezza.");
+        QTest::newRow("server refuses the password")
+            << "localhost:/var/lib/firebird/3.0/data/nessuno.fdb"
+            << "Your user name and password are not defined. Ask your database administrator to "
+               "set up a Firebird login.\nUnable to open database"
+            << failed;
+        QTest::newRow("server on this computer, file missing")
+            << "127.0.0.1:/var/lib/firebird/3.0/data/nessuno.fdb"
+            << "I/O error during \"open\" operation for file \"/var/lib/firebird/3.0/data/"
+               "nessuno.fdb\"\nError while trying to open file\nNo such file or directory"
+            << missing.arg("/var/lib/firebird/3.0/data/nessuno.fdb");
+        QTest::newRow("bare path, missing") << "/nonexistent/Dazeroziza.FDB"
+                                            << "Unable to open database"
+                                            << missing.arg("/nonexistent/Dazeroziza.FDB");
+        QTest::newRow("bare path under a file") << "/etc/hostname/Dazeroziza.FDB"
+                                                << "Unable to open database"
+                                                << missing.arg("/etc/hostname/Dazeroziza.FDB");
+    }
+    void localFailureCause()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, errorText);
+        QFETCH(QString, expected);
+        QCOMPARE(core::localDatabaseFailureMessage(line, errorText), expected);
+    }
+
     // The start-up's own sentence first; then, when the cause is known, what it is. %1 stands
     // for the database folder of the data root.
     void unreachableDatabaseThenCorrectedFile_data()
