@@ -357,7 +357,8 @@ QString embeddedDatabaseFile(const QString &connectionLine)
     return line;
 }
 
-QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile)
+QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile,
+                                QStringList *unsaved)
 {
     QList<SourceFile> sources{{QLatin1String(kDatabaseEntry), databaseFile}};
     for (const QString &file : fixedFiles()) {
@@ -372,6 +373,8 @@ QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseF
         const QString archivePath = kGenerici + info.fileName();
         if (entryRefusal(archivePath).isEmpty())
             sources.append({archivePath, info.filePath()});
+        else if (unsaved)
+            unsaved->append(info.fileName());
     }
     return sources;
 }
@@ -495,7 +498,7 @@ bool writeArchive(const QString &archivePath, const QList<SourceFile> &sources,
 
 bool makeBackup(Tdm &dm, const DataPaths &paths, const QString &connectionLine,
                 const QString &school, const QString &archivePath, QString *error,
-                const Progress &progress)
+                const Progress &progress, QStringList *unsaved)
 {
     const QString databaseFile = embeddedDatabaseFile(connectionLine);
     if (databaseFile.isEmpty()) {
@@ -529,7 +532,7 @@ bool makeBackup(Tdm &dm, const DataPaths &paths, const QString &connectionLine,
                      .arg(dm.db.lastError());
         return false;
     }
-    QList<SourceFile> sources = backupSources(paths, copy);
+    QList<SourceFile> sources = backupSources(paths, copy, unsaved);
     QDateTime now = QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     return writeArchive(archivePath, sources, programVersion(), school, now, error, progress);

@@ -76,13 +76,15 @@ QString embeddedDatabaseFile(const QString &connectionLine);
 
 // The files a backup of the data root holds, as archive path and file path: the database (the
 // file given), then filid.orp, marid.orp, Causali.txt and the files of Corvallo/Generici that
-// exist. Links and folders inside Generici are left out.
+// exist. Links and folders inside Generici are left out; files of Generici whose names an archive
+// may not hold (backslashes, control characters) go into unsaved, by file name.
 struct SourceFile
 {
     QString archivePath;
     QString filePath;
 };
-QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile);
+QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile,
+                                QStringList *unsaved = nullptr);
 
 // Writes the archive from files as they stand (the database file given must not be in use).
 // The archive is written beside its target and renamed into place once complete.
@@ -94,9 +96,10 @@ bool writeArchive(const QString &archivePath, const QList<SourceFile> &sources,
 // its file, attaches again, then writes the archive of that copy and of the other files.
 // connectionLine is the line of the connection file; a server's database is refused with a
 // message that says what to do. The program is attached again even when the archive fails.
+// unsaved receives the files of Generici left out for their names (see backupSources()).
 bool makeBackup(Tdm &dm, const DataPaths &paths, const QString &connectionLine,
                 const QString &school, const QString &archivePath, QString *error,
-                const Progress &progress = {});
+                const Progress &progress = {}, QStringList *unsaved = nullptr);
 
 // A checked archive, unpacked into the staging folder.
 struct Staged

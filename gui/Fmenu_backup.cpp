@@ -73,22 +73,28 @@ void Tfrm_menu::btn_backupClick()
         path += QStringLiteral(".zip");
 
     QString error;
+    QStringList unsaved;
     bool saved = false;
     {
         gui::BusyCursor busy;
         gui::ProgressWindow progress(QStringLiteral("Copia di sicurezza"), this);
         progress.showAfter(500);
         saved = core::backup::makeBackup(*dm, paths, line, edt_denom->text(), path, &error,
-                                         progressOn(&progress));
+                                         progressOn(&progress), &unsaved);
     }
     if (!saved) {
         gui::showError(this, error);
         return;
     }
-    gui::showInformation(
-        this, QStringLiteral("Copia di sicurezza salvata in %1. Conservarla fuori da questo "
-                             "computer (una chiavetta, un disco di rete).")
-                  .arg(QDir::toNativeSeparators(path)));
+    QString text = QStringLiteral("Copia di sicurezza salvata in %1. Conservarla fuori da questo "
+                                  "computer (una chiavetta, un disco di rete).")
+                       .arg(QDir::toNativeSeparators(path));
+    if (!unsaved.isEmpty())
+        text += QStringLiteral("\n\nNon salvati: %1 (cartella %2). I loro nomi contengono caratteri "
+                               "che una copia non ammette: rinominarli e ripetere la copia.")
+                    .arg(unsaved.join(QStringLiteral(", ")),
+                         QDir::toNativeSeparators(paths.path(QStringLiteral("Corvallo/Generici"))));
+    gui::showInformation(this, text);
 }
 
 void Tfrm_menu::btn_restoreClick()

@@ -2694,6 +2694,8 @@ private slots:
         const core::DataPaths paths = m_install.paths();
         QVERIFY(QDir().mkpath(paths.path(QStringLiteral("Corvallo/Generici"))));
         QVERIFY(writeAll(paths.path(QStringLiteral("Corvallo/Generici/gita.txt")), "ID\r\n123\r\n"));
+        // A name an archive cannot hold is named in the message, not silently left out.
+        QVERIFY(writeAll(paths.path(QStringLiteral("Corvallo/Generici/gita\\mare.txt")), "ID\r\n"));
         const QByteArray reasons = readAll(paths.reasonsFile());
         const QByteArray preferences = readAll(paths.preferencesFile());
         const QString denom = frm_menu->edt_denom->text();
@@ -2706,7 +2708,8 @@ private slots:
         frm_menu->btn_backup->setFocus();
         QTest::keyClick(frm_menu->btn_backup, Qt::Key_Space);
         QCOMPARE(m_prompter->texts().size(), 1);
-        QVERIFY2(m_prompter->texts().constFirst().startsWith(QStringLiteral("Copia di sicurezza salvata in ")),
+        QVERIFY2(m_prompter->texts().constFirst().startsWith(QStringLiteral("Copia di sicurezza salvata in "))
+                     && m_prompter->texts().constFirst().contains(QStringLiteral("\n\nNon salvati: gita\\mare.txt (cartella ")),
                  qPrintable(m_prompter->texts().constFirst()));
         QVERIFY(QFileInfo::exists(archive + QStringLiteral(".zip")));
         QVERIFY(dm->db.isOpen());
