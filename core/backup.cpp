@@ -8,11 +8,13 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -20,7 +22,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace core::backup {
@@ -75,6 +81,55 @@ void syncFolder(const QString &folder)
     // A folder opens read-only on Linux; a failure only costs durability on a power cut.
     if (dir.open(QIODevice::ReadOnly))
         ::fsync(dir.handle());
+}
+
+// The system's reason for a failed call, with what to do when the disk is full.
+QString systemReason(int code)
+{
+    QString reason = qt_error_string(code);
+    if (code == ENOSPC || code == EDQUOT)
+        reason += QStringLiteral(" (liberare spazio sul disco)");
+    return reason;
+}
+
+// Moves a file or folder by a rename of the system, never by copying: a move across devices
+// fails instead. An existing target is never replaced.
+bool moveItem(const QString &from, const QString &to, QString *reason)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int code = errno;
+    // File systems without the flag (some network shares): the target was checked absent.
+    if ((code == EINVAL || code == ENOSYS) && !QFileInfo(to).isSymLink() && !QFileInfo::exists(to)) {
+        if (::rename(source.constData(), target.constData()) == 0)
+            return true;
+        code = errno;
+    }
+    *reason = systemReason(code);
+    return false;
+}
+
+bool makeFolder(const QString &folder, QString *reason)
+{
+    errno = 0;
+    if (QDir().mkpath(folder))
+        return true;
+    const int code = errno;
+    *reason = QStringLiteral("la cartella %1 non si può creare").arg(QDir::toNativeSeparators(folder));
+    if (code != 0)
+        *reason += QStringLiteral(" (%1)").arg(systemReason(code));
+    return false;
+}
+
+// The device of a path (following links), or -1 when it cannot be read.
+qint64 deviceOf(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_dev);
 }
 
 class ArchiveReader
@@ -186,17 +241,19 @@ bool rollForward(const DataPaths &paths, const Journal &journal, QString *error,
                              .arg(native(oldOne));
                 return false;
             }
-            if (!QDir().mkpath(QFileInfo(oldOne).path()) || !QFile::rename(target, oldOne)) {
-                *error = QStringLiteral("Ripristino interrotto: impossibile spostare %1 in %2.")
-                             .arg(native(target), native(oldOne));
+            QString reason;
+            if (!makeFolder(QFileInfo(oldOne).path(), &reason) || !moveItem(target, oldOne, &reason)) {
+                *error = QStringLiteral("Ripristino interrotto: impossibile spostare %1 in %2: %3.")
+                             .arg(native(target), native(oldOne), reason);
                 return false;
             }
         }
         if (newWaiting) {
-            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::rename(newOne, target)) {
+            QString reason;
+            if (!makeFolder(QFileInfo(target).path(), &reason) || !moveItem(newOne, target, &reason)) {
                 *error = QStringLiteral("Ripristino interrotto: impossibile mettere %1 al posto "
-                                        "di %2.")
-                             .arg(native(newOne), native(target));
+                                        "di %2: %3.")
+                             .arg(native(newOne), native(target), reason);
                 return false;
             }
             syncFolder(QFileInfo(target).path());
@@ -743,15 +800,22 @@ bool switchRestore(const Staged &staged, QString *keptFolder, QString *error,
         journal.kept = QStringLiteral("Prima del ripristino %1 (%2)").arg(stamp).arg(n);
     for (const QString &item : switchItems(staged.databaseRelative))
         journal.items.append({item, present(core::backup::stagingFolder(paths) + QLatin1Char('/') + item)});
-    if (!writeFileAtomically(journalFile(paths), journalText(journal), error))
-        return false;
+    if (!writeFileAtomically(journalFile(paths), journalText(journal), error)) {
+        *error = QStringLiteral("impossibile scrivere il diario del ripristino %1").arg(*error);
+        const QStorageInfo storage(corvallo);
+        if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < (1 << 20))
+            *error += QStringLiteral(" (il disco è pieno: liberare spazio sul disco e riprovare)");
+        // Without its journal a staged restore is never completed: it goes now.
+        removeAll(stagingFolder(paths));
+        return Switched::Unchanged;
+    }
     syncFolder(corvallo);
     if (step)
         step(QStringLiteral("journal"));
     if (!rollForward(paths, journal, error, step))
-        return false;
+        return Switched::Interrupted;
     *keptFolder = QDir(corvallo + journal.kept).exists() ? corvallo + journal.kept : QString();
-    return true;
+    return Switched::Done;
 }
 
 Pending finishInterruptedRestore(const DataPaths &paths, QString *error)

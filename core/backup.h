@@ -127,10 +127,14 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
 void discardStaged(const DataPaths &paths);
 
 // Switches the staged files in, as described above; the database must not be in use. step is
-// told "journal" once the journal is written and then the archive path of every item moved.
+// told "journal" once the journal is written and then the path of every item moved.
 // keptFolder receives the folder that holds what was replaced (empty when nothing was).
-bool switchRestore(const Staged &staged, QString *keptFolder, QString *error,
-                   const std::function<void(const QString &step)> &step = {});
+// Unchanged: the journal could not be written; the staged files are gone and the data are as
+// they were. Interrupted: the switch stopped after the journal; the data are part old, part
+// new, and only the next start (finishInterruptedRestore()) makes them whole.
+enum class Switched { Done, Unchanged, Interrupted };
+Switched switchRestore(const Staged &staged, QString *keptFolder, QString *error,
+                       const std::function<void(const QString &step)> &step = {});
 
 // At start, before the database is attached: completes a restore whose journal is there, or
 // removes a staging folder left without one.

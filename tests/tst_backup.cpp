@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(office.kept(), m_after); // checking changed nothing
 
         QString kept;
-        QVERIFY2(switchRestore(staged, &kept, &error), qPrintable(error));
+        QCOMPARE(switchRestore(staged, &kept, &error), Switched::Done);
         QCOMPARE(office.kept(), m_before);
         QCOMPARE(readAll(office.database()), m_database);
         QCOMPARE(denomOf(office.database()), kSchool);
@@ -486,7 +486,7 @@ static int restoreChild(const QString &root, const QString &archive, const QStri
                                      return true;
                                  });
     QString kept;
-    if (!ok || !switchRestore(staged, &kept, &error, reached)) {
+    if (!ok || switchRestore(staged, &kept, &error, reached) != Switched::Done) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
