@@ -98,11 +98,14 @@ bool moveItem(const QString &from, const QString &to, QString *reason)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                    RENAME_NOREPLACE)
+        == 0)
         return true;
     int code = errno;
     // File systems without the flag (some network shares): the target was checked absent.
-    if ((code == EINVAL || code == ENOSYS) && !QFileInfo(to).isSymLink() && !QFileInfo::exists(to)) {
+    if ((code == EINVAL || code == ENOSYS) && !QFileInfo(to).isSymLink()
+        && !QFileInfo::exists(to)) {
         if (::rename(source.constData(), target.constData()) == 0)
             return true;
         code = errno;
@@ -117,7 +120,8 @@ bool makeFolder(const QString &folder, QString *reason)
     if (QDir().mkpath(folder))
         return true;
     const int code = errno;
-    *reason = QStringLiteral("la cartella %1 non si può creare").arg(QDir::toNativeSeparators(folder));
+    *reason = QStringLiteral("la cartella %1 non si può creare")
+                  .arg(QDir::toNativeSeparators(folder));
     if (code != 0)
         *reason += QStringLiteral(" (%1)").arg(systemReason(code));
     return false;
@@ -242,7 +246,8 @@ bool rollForward(const DataPaths &paths, const Journal &journal, QString *error,
                 return false;
             }
             QString reason;
-            if (!makeFolder(QFileInfo(oldOne).path(), &reason) || !moveItem(target, oldOne, &reason)) {
+            if (!makeFolder(QFileInfo(oldOne).path(), &reason)
+                || !moveItem(target, oldOne, &reason)) {
                 *error = QStringLiteral("Ripristino interrotto: impossibile spostare %1 in %2: %3.")
                              .arg(native(target), native(oldOne), reason);
                 return false;
@@ -250,7 +255,8 @@ bool rollForward(const DataPaths &paths, const Journal &journal, QString *error,
         }
         if (newWaiting) {
             QString reason;
-            if (!makeFolder(QFileInfo(target).path(), &reason) || !moveItem(newOne, target, &reason)) {
+            if (!makeFolder(QFileInfo(target).path(), &reason)
+                || !moveItem(newOne, target, &reason)) {
                 *error = QStringLiteral("Ripristino interrotto: impossibile mettere %1 al posto "
                                         "di %2: %3.")
                              .arg(native(newOne), native(target), reason);
@@ -654,7 +660,8 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
     for (const QString &item : switchItems(databaseRelative)) {
         // A folder that is moved whole must not be a mount of its own either.
         const QFileInfo itself(corvallo + item);
-        for (QString folder = itself.isDir() && !itself.isSymLink() ? itself.filePath() : itself.path();
+        const bool whole = itself.isDir() && !itself.isSymLink();
+        for (QString folder = whole ? itself.filePath() : itself.path();
              folder.size() >= corvallo.size() - 1; folder = QFileInfo(folder).path()) {
             if (!QFileInfo::exists(folder))
                 continue;
@@ -802,7 +809,8 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
             if (out.write(buffer.constData(), n) != n) {
                 const QString why = out.errorString();
                 removeAll(staging);
-                *error = QStringLiteral("Impossibile scrivere %1: %2. Nessun dato è stato cambiato.")
+                *error = QStringLiteral("Impossibile scrivere %1: %2. Nessun dato è stato "
+                                        "cambiato.")
                              .arg(native(out.fileName()), why);
                 return false;
             }
@@ -849,7 +857,8 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
             result->replaced.append(native(corvallo + item));
     }
     // The folders made while unpacking hold their files' names: they are synced too.
-    QDirIterator folders(staging, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+    QDirIterator folders(staging,
+                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                          QDirIterator::Subdirectories);
     while (folders.hasNext())
         syncFolder(folders.next());
@@ -872,7 +881,8 @@ Switched switchRestore(const Staged &staged, QString *keptFolder, QString *error
     if (!writeFileAtomically(journalFile(paths), journalText(journal), error)) {
         *error = QStringLiteral("impossibile scrivere il diario del ripristino %1").arg(*error);
         const QStorageInfo storage(corvallo);
-        if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < (1 << 20))
+        if (storage.isValid() && storage.bytesAvailable() >= 0
+            && storage.bytesAvailable() < (1 << 20))
             *error += QStringLiteral(" (il disco è pieno: liberare spazio sul disco e riprovare)");
         // Without its journal a staged restore is never completed: it goes now.
         removeAll(stagingFolder(paths));

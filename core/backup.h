@@ -121,8 +121,9 @@ QString journalFile(const DataPaths &paths);
 // table ente. The manifest must come first: no entry it does not list is unpacked, none beyond
 // the size it records, and nothing at all unless the disk has room for the files it lists and
 // one more copy of the database. The staging folder must be on the device of the data it
-// replaces, so that every move of the switch is a rename. databaseFile is the local database in use (it must be below radice +
-// "Corvallo/"). On refusal returns false with the reason and leaves nothing behind.
+// replaces, so that every move of the switch is a rename. databaseFile is the local database
+// in use (it must be below radice + "Corvallo/"). On refusal returns false with the reason and
+// leaves nothing behind.
 bool stageRestore(const QString &archivePath, const DataPaths &paths, const QString &databaseFile,
                   Staged *staged, QString *error, const Progress &progress = {});
 

@@ -91,8 +91,9 @@ void Tfrm_menu::btn_backupClick()
                                   "computer (una chiavetta, un disco di rete).")
                        .arg(QDir::toNativeSeparators(path));
     if (!unsaved.isEmpty())
-        text += QStringLiteral("\n\nNon salvati: %1 (cartella %2). I loro nomi contengono caratteri "
-                               "che una copia non ammette: rinominarli e ripetere la copia.")
+        text += QStringLiteral("\n\nNon salvati: %1 (cartella %2). I loro nomi contengono "
+                               "caratteri che una copia non ammette: rinominarli e ripetere la "
+                               "copia.")
                     .arg(unsaved.join(QStringLiteral(", ")),
                          QDir::toNativeSeparators(paths.path(QStringLiteral("Corvallo/Generici"))));
     gui::showInformation(this, text);
