@@ -8,11 +8,13 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -20,7 +22,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace core::backup {
@@ -75,6 +81,59 @@ void syncFolder(const QString &folder)
     // A folder opens read-only on Linux; a failure only costs durability on a power cut.
     if (dir.open(QIODevice::ReadOnly))
         ::fsync(dir.handle());
+}
+
+// The system's reason for a failed call, with what to do when the disk is full.
+QString systemReason(int code)
+{
+    QString reason = qt_error_string(code);
+    if (code == ENOSPC || code == EDQUOT)
+        reason += QStringLiteral(" (liberare spazio sul disco)");
+    return reason;
+}
+
+// Moves a file or folder by a rename of the system, never by copying: a move across devices
+// fails instead. An existing target is never replaced.
+bool moveItem(const QString &from, const QString &to, QString *reason)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                    RENAME_NOREPLACE)
+        == 0)
+        return true;
+    int code = errno;
+    // File systems without the flag (some network shares): the target was checked absent.
+    if ((code == EINVAL || code == ENOSYS) && !QFileInfo(to).isSymLink()
+        && !QFileInfo::exists(to)) {
+        if (::rename(source.constData(), target.constData()) == 0)
+            return true;
+        code = errno;
+    }
+    *reason = systemReason(code);
+    return false;
+}
+
+bool makeFolder(const QString &folder, QString *reason)
+{
+    errno = 0;
+    if (QDir().mkpath(folder))
+        return true;
+    const int code = errno;
+    *reason = QStringLiteral("la cartella %1 non si può creare")
+                  .arg(QDir::toNativeSeparators(folder));
+    if (code != 0)
+        *reason += QStringLiteral(" (%1)").arg(systemReason(code));
+    return false;
+}
+
+// The device of a path (following links), or -1 when it cannot be read.
+qint64 deviceOf(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_dev);
 }
 
 class ArchiveReader
@@ -186,17 +245,21 @@ bool rollForward(const DataPaths &paths, const Journal &journal, QString *error,
                              .arg(native(oldOne));
                 return false;
             }
-            if (!QDir().mkpath(QFileInfo(oldOne).path()) || !QFile::rename(target, oldOne)) {
-                *error = QStringLiteral("Ripristino interrotto: impossibile spostare %1 in %2.")
-                             .arg(native(target), native(oldOne));
+            QString reason;
+            if (!makeFolder(QFileInfo(oldOne).path(), &reason)
+                || !moveItem(target, oldOne, &reason)) {
+                *error = QStringLiteral("Ripristino interrotto: impossibile spostare %1 in %2: %3.")
+                             .arg(native(target), native(oldOne), reason);
                 return false;
             }
         }
         if (newWaiting) {
-            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::rename(newOne, target)) {
+            QString reason;
+            if (!makeFolder(QFileInfo(target).path(), &reason)
+                || !moveItem(newOne, target, &reason)) {
                 *error = QStringLiteral("Ripristino interrotto: impossibile mettere %1 al posto "
-                                        "di %2.")
-                             .arg(native(newOne), native(target));
+                                        "di %2: %3.")
+                             .arg(native(newOne), native(target), reason);
                 return false;
             }
             syncFolder(QFileInfo(target).path());
@@ -357,7 +420,8 @@ QString embeddedDatabaseFile(const QString &connectionLine)
     return line;
 }
 
-QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile)
+QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile,
+                                QStringList *unsaved)
 {
     QList<SourceFile> sources{{QLatin1String(kDatabaseEntry), databaseFile}};
     for (const QString &file : fixedFiles()) {
@@ -372,6 +436,8 @@ QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseF
         const QString archivePath = kGenerici + info.fileName();
         if (entryRefusal(archivePath).isEmpty())
             sources.append({archivePath, info.filePath()});
+        else if (unsaved)
+            unsaved->append(info.fileName());
     }
     return sources;
 }
@@ -495,7 +561,7 @@ bool writeArchive(const QString &archivePath, const QList<SourceFile> &sources,
 
 bool makeBackup(Tdm &dm, const DataPaths &paths, const QString &connectionLine,
                 const QString &school, const QString &archivePath, QString *error,
-                const Progress &progress)
+                const Progress &progress, QStringList *unsaved)
 {
     const QString databaseFile = embeddedDatabaseFile(connectionLine);
     if (databaseFile.isEmpty()) {
@@ -529,7 +595,7 @@ bool makeBackup(Tdm &dm, const DataPaths &paths, const QString &connectionLine,
                      .arg(dm.db.lastError());
         return false;
     }
-    QList<SourceFile> sources = backupSources(paths, copy);
+    QList<SourceFile> sources = backupSources(paths, copy, unsaved);
     QDateTime now = QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     return writeArchive(archivePath, sources, programVersion(), school, now, error, progress);
@@ -588,6 +654,27 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
         return false;
     };
 
+    // Every move of the switch must be a rename: the staging folder, the folder of what is
+    // replaced (inside Corvallo) and the place of every item share one device.
+    const qint64 device = deviceOf(staging);
+    for (const QString &item : switchItems(databaseRelative)) {
+        // A folder that is moved whole must not be a mount of its own either.
+        const QFileInfo itself(corvallo + item);
+        const bool whole = itself.isDir() && !itself.isSymLink();
+        for (QString folder = whole ? itself.filePath() : itself.path();
+             folder.size() >= corvallo.size() - 1; folder = QFileInfo(folder).path()) {
+            if (!QFileInfo::exists(folder))
+                continue;
+            if (deviceOf(folder) != device)
+                return refuse(QStringLiteral("la cartella %1 è su un disco diverso da quello della "
+                                             "cartella %2, e il ripristino non può sostituirne i "
+                                             "file in modo sicuro. Riportare la cartella sullo "
+                                             "stesso disco dei dati.")
+                                  .arg(native(folder), native(corvallo)));
+            break;
+        }
+    }
+
     ArchiveReader reader;
     archive_read_support_format_zip(reader.a);
     if (archive_read_open_filename(reader.a, QFile::encodeName(archivePath).constData(), kChunk)
@@ -595,7 +682,19 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
         return refuse(QStringLiteral("non è un archivio ZIP leggibile (%1).")
                           .arg(archiveError(reader.a)));
     const qint64 archiveSize = QFileInfo(archivePath).size();
-    QByteArray manifestBytes;
+    const auto cancelled = [&](const QString &name) {
+        if (!progress
+            || progress(QStringLiteral("Controllo di %1").arg(name),
+                        archive_filter_bytes(reader.a, -1), archiveSize))
+            return false;
+        removeAll(staging);
+        *error = QStringLiteral("Ripristino annullato. Nessun dato è stato cambiato.");
+        return true;
+    };
+    const QString noIndex = QStringLiteral("non è una copia di sicurezza di Corvallo (manca il suo "
+                                           "indice %1 in testa all'archivio).")
+                                .arg(QLatin1String(kManifestName));
+    Manifest manifest;
     bool manifestSeen = false;
     QList<ManifestFile> found;
     QByteArray buffer(kChunk, Qt::Uninitialized);
@@ -614,34 +713,85 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
             || archive_entry_symlink(entry))
             return refuse(QStringLiteral("\"%1\" non è un file semplice.").arg(name));
         const bool isManifest = name == QLatin1String(kManifestName);
-        if (!isManifest) {
-            // A backup writes its manifest first: a stray name before it is another archive.
+        if (isManifest && manifestSeen)
+            return refuse(QStringLiteral("l'indice compare due volte."));
+        if (!isManifest && !manifestSeen) {
+            // A backup writes its manifest first: anything else first is another archive.
             if (const QString why = entryRefusal(name); !why.isEmpty())
-                return refuse(manifestSeen ? why
-                                           : QStringLiteral("non è una copia di sicurezza di "
-                                                            "Corvallo (%1).")
-                                                 .arg(why.endsWith(QLatin1Char('.')) ? why.chopped(1) : why));
+                return refuse(QStringLiteral("non è una copia di sicurezza di Corvallo (%1).")
+                                  .arg(why.endsWith(QLatin1Char('.')) ? why.chopped(1) : why));
+            return refuse(noIndex);
+        }
+        if (isManifest) {
+            QByteArray manifestBytes;
+            for (;;) {
+                const la_ssize_t n = archive_read_data(reader.a, buffer.data(), size_t(kChunk));
+                if (n < 0)
+                    return refuse(QStringLiteral("l'archivio è danneggiato (%1).")
+                                      .arg(archiveError(reader.a)));
+                if (n == 0)
+                    break;
+                manifestBytes.append(buffer.constData(), n);
+                if (manifestBytes.size() > kMaxManifest)
+                    return refuse(QStringLiteral("\"%1\" è troppo grande.").arg(name));
+            }
+            QString why;
+            if (!parseManifest(manifestBytes, &manifest, &why))
+                return refuse(why);
+            manifestSeen = true;
+            // Room for every file and for the copy of the database that the check opens.
+            qint64 needed = 0;
+            for (const ManifestFile &file : manifest.files) {
+                if (file.size > kMaxEntry)
+                    return refuse(QStringLiteral("\"%1\" è troppo grande.").arg(file.path));
+                needed += file.size;
+                if (file.path == QLatin1String(kDatabaseEntry))
+                    needed += file.size;
+            }
+            QStorageInfo storage(staging);
+            storage.refresh();
+            if (storage.isValid() && storage.bytesAvailable() >= 0
+                && storage.bytesAvailable() < needed) {
+                const auto megabytes = [](qint64 bytes) {
+                    return QString::number((bytes + (1 << 20) - 1) >> 20);
+                };
+                return refuse(QStringLiteral("sul disco della cartella %1 lo spazio libero non "
+                                             "basta: servono %2 MB, ce ne sono %3 MB. Liberare "
+                                             "spazio sul disco e riprovare.")
+                                  .arg(native(corvallo), megabytes(needed),
+                                       megabytes(storage.bytesAvailable())));
+            }
+            if (cancelled(name))
+                return false;
+            continue;
+        }
+        const auto listed = std::find_if(manifest.files.cbegin(), manifest.files.cend(),
+                                         [&name](const ManifestFile &m) { return m.path == name; });
+        if (listed == manifest.files.cend()) {
+            if (const QString why = entryRefusal(name); !why.isEmpty())
+                return refuse(why);
+            return refuse(QStringLiteral("il file %1 non è nell'indice.").arg(name));
         }
         for (const ManifestFile &seen : found) {
             if (seen.path == name)
                 return refuse(QStringLiteral("\"%1\" compare due volte.").arg(name));
         }
-        if (isManifest && manifestSeen)
-            return refuse(QStringLiteral("l'indice compare due volte."));
-        QFile out;
-        if (!isManifest) {
-            const QString relative = name == QLatin1String(kDatabaseEntry)
-                                         ? databaseRelative
-                                         : name.mid(kCorvallo.size());
-            const QString target = staged(paths, relative);
-            QDir().mkpath(QFileInfo(target).path());
-            out.setFileName(target);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                removeAll(staging);
-                *error = QStringLiteral("Impossibile scrivere %1: %2")
-                             .arg(native(target), out.errorString());
-                return false;
-            }
+        const QString bigger = QStringLiteral("il file %1 è più grande di quanto dice l'indice "
+                                              "della copia.")
+                                   .arg(name);
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > listed->size)
+            return refuse(bigger);
+        const QString relative = name == QLatin1String(kDatabaseEntry)
+                                     ? databaseRelative
+                                     : name.mid(kCorvallo.size());
+        const QString target = staged(paths, relative);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            removeAll(staging);
+            *error = QStringLiteral("Impossibile scrivere %1: %2. Nessun dato è stato cambiato.")
+                         .arg(native(target), out.errorString());
+            return false;
         }
         QCryptographicHash hash(QCryptographicHash::Sha256);
         qint64 size = 0;
@@ -653,48 +803,35 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
             if (n == 0)
                 break;
             size += n;
-            if ((isManifest && size > kMaxManifest) || size > kMaxEntry)
-                return refuse(QStringLiteral("\"%1\" è troppo grande.").arg(name));
-            if (isManifest) {
-                manifestBytes.append(buffer.constData(), n);
-                continue;
-            }
+            if (size > listed->size)
+                return refuse(bigger);
             hash.addData(QByteArrayView(buffer.constData(), n));
             if (out.write(buffer.constData(), n) != n) {
                 const QString why = out.errorString();
                 removeAll(staging);
-                *error = QStringLiteral("Impossibile scrivere %1: %2").arg(native(out.fileName()), why);
+                *error = QStringLiteral("Impossibile scrivere %1: %2. Nessun dato è stato "
+                                        "cambiato.")
+                             .arg(native(out.fileName()), why);
                 return false;
             }
-        }
-        if (isManifest) {
-            manifestSeen = true;
-            continue;
+            if (cancelled(name))
+                return false;
         }
         if (!syncFile(out)) {
+            const QString why = out.errorString();
             removeAll(staging);
-            *error = QStringLiteral("Impossibile scrivere %1: %2")
-                         .arg(native(out.fileName()), out.errorString());
+            *error = QStringLiteral("Impossibile scrivere %1: %2. Nessun dato è stato cambiato.")
+                         .arg(native(out.fileName()), why);
             return false;
         }
         out.close();
         found.append({name, hash.result().toHex(), size});
-        if (progress
-            && !progress(QStringLiteral("Controllo di %1").arg(name),
-                         archive_filter_bytes(reader.a, -1), archiveSize)) {
-            removeAll(staging);
-            *error = QStringLiteral("Ripristino annullato. Nessun dato è stato cambiato.");
+        if (cancelled(name))
             return false;
-        }
     }
     if (!manifestSeen)
-        return refuse(QStringLiteral("non è una copia di sicurezza di Corvallo (manca il suo "
-                                     "indice %1).")
-                          .arg(QLatin1String(kManifestName)));
-    Manifest manifest;
+        return refuse(noIndex);
     QString why;
-    if (!parseManifest(manifestBytes, &manifest, &why))
-        return refuse(why);
     for (const ManifestFile &file : manifest.files) {
         const auto it = std::find_if(found.cbegin(), found.cend(), [&file](const ManifestFile &f) {
             return f.path == file.path;
@@ -705,11 +842,6 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
             return refuse(QStringLiteral("il file %1 è danneggiato (la sua impronta SHA-256 non "
                                          "è quella registrata).")
                               .arg(file.path));
-    }
-    for (const ManifestFile &file : found) {
-        if (std::none_of(manifest.files.cbegin(), manifest.files.cend(),
-                         [&file](const ManifestFile &m) { return m.path == file.path; }))
-            return refuse(QStringLiteral("il file %1 non è nell'indice.").arg(file.path));
     }
     if (progress)
         progress(QStringLiteral("Prova del database"), archiveSize, archiveSize);
@@ -724,12 +856,18 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
         if (present(corvallo + item))
             result->replaced.append(native(corvallo + item));
     }
+    // The folders made while unpacking hold their files' names: they are synced too.
+    QDirIterator folders(staging,
+                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext())
+        syncFolder(folders.next());
     syncFolder(staging);
     return true;
 }
 
-bool switchRestore(const Staged &staged, QString *keptFolder, QString *error,
-                   const std::function<void(const QString &step)> &step)
+Switched switchRestore(const Staged &staged, QString *keptFolder, QString *error,
+                       const std::function<void(const QString &step)> &step)
 {
     const DataPaths &paths = staged.paths;
     const QString corvallo = corvalloFolder(paths);
@@ -740,15 +878,23 @@ bool switchRestore(const Staged &staged, QString *keptFolder, QString *error,
         journal.kept = QStringLiteral("Prima del ripristino %1 (%2)").arg(stamp).arg(n);
     for (const QString &item : switchItems(staged.databaseRelative))
         journal.items.append({item, present(core::backup::stagingFolder(paths) + QLatin1Char('/') + item)});
-    if (!writeFileAtomically(journalFile(paths), journalText(journal), error))
-        return false;
+    if (!writeFileAtomically(journalFile(paths), journalText(journal), error)) {
+        *error = QStringLiteral("impossibile scrivere il diario del ripristino %1").arg(*error);
+        const QStorageInfo storage(corvallo);
+        if (storage.isValid() && storage.bytesAvailable() >= 0
+            && storage.bytesAvailable() < (1 << 20))
+            *error += QStringLiteral(" (il disco è pieno: liberare spazio sul disco e riprovare)");
+        // Without its journal a staged restore is never completed: it goes now.
+        removeAll(stagingFolder(paths));
+        return Switched::Unchanged;
+    }
     syncFolder(corvallo);
     if (step)
         step(QStringLiteral("journal"));
     if (!rollForward(paths, journal, error, step))
-        return false;
+        return Switched::Interrupted;
     *keptFolder = QDir(corvallo + journal.kept).exists() ? corvallo + journal.kept : QString();
-    return true;
+    return Switched::Done;
 }
 
 Pending finishInterruptedRestore(const DataPaths &paths, QString *error)

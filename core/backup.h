@@ -76,13 +76,15 @@ QString embeddedDatabaseFile(const QString &connectionLine);
 
 // The files a backup of the data root holds, as archive path and file path: the database (the
 // file given), then filid.orp, marid.orp, Causali.txt and the files of Corvallo/Generici that
-// exist. Links and folders inside Generici are left out.
+// exist. Links and folders inside Generici are left out; files of Generici whose names an archive
+// may not hold (backslashes, control characters) go into unsaved, by file name.
 struct SourceFile
 {
     QString archivePath;
     QString filePath;
 };
-QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile);
+QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile,
+                                QStringList *unsaved = nullptr);
 
 // Writes the archive from files as they stand (the database file given must not be in use).
 // The archive is written beside its target and renamed into place once complete.
@@ -94,9 +96,10 @@ bool writeArchive(const QString &archivePath, const QList<SourceFile> &sources,
 // its file, attaches again, then writes the archive of that copy and of the other files.
 // connectionLine is the line of the connection file; a server's database is refused with a
 // message that says what to do. The program is attached again even when the archive fails.
+// unsaved receives the files of Generici left out for their names (see backupSources()).
 bool makeBackup(Tdm &dm, const DataPaths &paths, const QString &connectionLine,
                 const QString &school, const QString &archivePath, QString *error,
-                const Progress &progress = {});
+                const Progress &progress = {}, QStringList *unsaved = nullptr);
 
 // A checked archive, unpacked into the staging folder.
 struct Staged
@@ -115,8 +118,12 @@ QString journalFile(const DataPaths &paths);
 
 // Checks the archive and unpacks it into the staging folder: the manifest, every entry's name,
 // kind, size and checksum, the set of files, and that a copy of the database opens and holds
-// table ente. databaseFile is the local database in use (it must be below radice +
-// "Corvallo/"). On refusal returns false with the reason and leaves nothing behind.
+// table ente. The manifest must come first: no entry it does not list is unpacked, none beyond
+// the size it records, and nothing at all unless the disk has room for the files it lists and
+// one more copy of the database. The staging folder must be on the device of the data it
+// replaces, so that every move of the switch is a rename. databaseFile is the local database
+// in use (it must be below radice + "Corvallo/"). On refusal returns false with the reason and
+// leaves nothing behind.
 bool stageRestore(const QString &archivePath, const DataPaths &paths, const QString &databaseFile,
                   Staged *staged, QString *error, const Progress &progress = {});
 
@@ -124,10 +131,14 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
 void discardStaged(const DataPaths &paths);
 
 // Switches the staged files in, as described above; the database must not be in use. step is
-// told "journal" once the journal is written and then the archive path of every item moved.
+// told "journal" once the journal is written and then the path of every item moved.
 // keptFolder receives the folder that holds what was replaced (empty when nothing was).
-bool switchRestore(const Staged &staged, QString *keptFolder, QString *error,
-                   const std::function<void(const QString &step)> &step = {});
+// Unchanged: the journal could not be written; the staged files are gone and the data are as
+// they were. Interrupted: the switch stopped after the journal; the data are part old, part
+// new, and only the next start (finishInterruptedRestore()) makes them whole.
+enum class Switched { Done, Unchanged, Interrupted };
+Switched switchRestore(const Staged &staged, QString *keptFolder, QString *error,
+                       const std::function<void(const QString &step)> &step = {});
 
 // At start, before the database is attached: completes a restore whose journal is there, or
 // removes a staging folder left without one.

@@ -12,6 +12,7 @@
 #include "gui/prompter.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -73,22 +74,29 @@ void Tfrm_menu::btn_backupClick()
         path += QStringLiteral(".zip");
 
     QString error;
+    QStringList unsaved;
     bool saved = false;
     {
         gui::BusyCursor busy;
         gui::ProgressWindow progress(QStringLiteral("Copia di sicurezza"), this);
         progress.showAfter(500);
         saved = core::backup::makeBackup(*dm, paths, line, edt_denom->text(), path, &error,
-                                         progressOn(&progress));
+                                         progressOn(&progress), &unsaved);
     }
     if (!saved) {
         gui::showError(this, error);
         return;
     }
-    gui::showInformation(
-        this, QStringLiteral("Copia di sicurezza salvata in %1. Conservarla fuori da questo "
-                             "computer (una chiavetta, un disco di rete).")
-                  .arg(QDir::toNativeSeparators(path)));
+    QString text = QStringLiteral("Copia di sicurezza salvata in %1. Conservarla fuori da questo "
+                                  "computer (una chiavetta, un disco di rete).")
+                       .arg(QDir::toNativeSeparators(path));
+    if (!unsaved.isEmpty())
+        text += QStringLiteral("\n\nNon salvati: %1 (cartella %2). I loro nomi contengono "
+                               "caratteri che una copia non ammette: rinominarli e ripetere la "
+                               "copia.")
+                    .arg(unsaved.join(QStringLiteral(", ")),
+                         QDir::toNativeSeparators(paths.path(QStringLiteral("Corvallo/Generici"))));
+    gui::showInformation(this, text);
 }
 
 void Tfrm_menu::btn_restoreClick()
@@ -137,7 +145,7 @@ void Tfrm_menu::btn_restoreClick()
     }
 
     QString kept;
-    bool switched = false;
+    core::backup::Switched switched = core::backup::Switched::Unchanged;
     bool attached = false;
     {
         gui::BusyCursor busy;
@@ -145,11 +153,30 @@ void Tfrm_menu::btn_restoreClick()
         dm->t_ente.close();
         dm->db.close();
         switched = core::backup::switchRestore(staged, &kept, &error);
-        attached = dm->db.reopen();
+        // Half switched, the data are neither the old nor the new: the program does not go on
+        // with them.
+        if (switched != core::backup::Switched::Interrupted)
+            attached = dm->db.reopen();
     }
-    if (!switched) {
+    if (switched == core::backup::Switched::Interrupted) {
         gui::showError(this, error + QStringLiteral(" Il ripristino verrà completato al prossimo "
-                                                    "avvio del programma."));
+                                                    "avvio del programma, che ora si chiude."));
+        // Ends without the exit question: the next start completes the restore.
+        setEnabled(false);
+        done(QDialog::Accepted);
+        QCoreApplication::quit();
+        return;
+    }
+    if (switched == core::backup::Switched::Unchanged) {
+        if (error.endsWith(QLatin1Char('.')))
+            error.chop(1);
+        gui::showError(this, QStringLiteral("Ripristino non eseguito: %1. Nessun dato è stato "
+                                            "cambiato.")
+                                 .arg(error)
+                             + (attached ? QString()
+                                         : QStringLiteral(" Il database però non si riapre: %1. "
+                                                          "Chiudere e riavviare il programma.")
+                                               .arg(dm->db.lastError())));
         return;
     }
     if (!attached) {

@@ -27,6 +27,7 @@
 #include <archive_entry.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 using namespace core::backup;
 
@@ -294,7 +295,7 @@ private slots:
         QCOMPARE(office.kept(), m_after); // checking changed nothing
 
         QString kept;
-        QVERIFY2(switchRestore(staged, &kept, &error), qPrintable(error));
+        QCOMPARE(switchRestore(staged, &kept, &error), Switched::Done);
         QCOMPARE(office.kept(), m_before);
         QCOMPARE(readAll(office.database()), m_database);
         QCOMPARE(denomOf(office.database()), kSchool);
@@ -340,6 +341,9 @@ private slots:
         QTest::newRow("file not in the index") << "extra" << "non è nell'indice";
         QTest::newRow("file of the index missing") << "missing" << "manca il file";
         QTest::newRow("database that does not open") << "baddb" << "non si apre";
+        QTest::newRow("file bigger than its index says") << "bigger" << "più grande di quanto dice l'indice";
+        QTest::newRow("index not first") << "notfirst" << "manca il suo indice";
+        QTest::newRow("no room for what the index lists") << "noroom" << "lo spazio libero non basta";
     }
 
     void refused()
@@ -385,13 +389,28 @@ private slots:
             QVERIFY(writeZip(archive, {manifestFor(good), good[0], good[1], link}));
         } else if (kind == QLatin1String("checksum")) {
             QList<Entry> forged = good;
-            forged[1].bytes = "Gita al mare\r\n";
+            forged[1].bytes = "Gite\r\n"; // the size recorded, other bytes
             QVERIFY(writeZip(archive, {manifestFor(good), forged[0], forged[1]}));
         } else if (kind == QLatin1String("extra")) {
             const Entry extra{QStringLiteral("Corvallo/Sys/marid.orp"), "C52\r\n"};
             QVERIFY(writeZip(archive, {manifestFor(good), good[0], good[1], extra}));
         } else if (kind == QLatin1String("missing")) {
             QVERIFY(writeZip(archive, {manifestFor(good), good[0]}));
+        } else if (kind == QLatin1String("bigger")) {
+            // The index records a few bytes; the entry holds far more (a zip bomb would hold
+            // gigabytes).
+            QList<Entry> forged = good;
+            forged[1].bytes = QByteArray(1 << 20, 'G');
+            QVERIFY(writeZip(archive, {manifestFor(good), forged[0], forged[1]}));
+        } else if (kind == QLatin1String("notfirst")) {
+            QVERIFY(writeZip(archive, {good[0], manifestFor(good), good[1]}));
+        } else if (kind == QLatin1String("noroom")) {
+            Entry index = manifestFor(good);
+            // Hundreds of list files of 8 GB each: more than any test disk holds.
+            for (int i = 0; i < 500; ++i)
+                index.bytes += "file: " + QByteArray(64, 'a') + ' ' + QByteArray::number(qint64(8) << 30)
+                               + " Corvallo/Generici/grande " + QByteArray::number(i) + ".txt\n";
+            QVERIFY(writeZip(archive, {index, good[0], good[1]}));
         } else if (kind == QLatin1String("baddb")) {
             const QList<Entry> entries = {{QLatin1String(kDatabaseEntry), QByteArray(8192, 'x')}};
             QVERIFY(writeZip(archive, {manifestFor(entries), entries[0]}));
@@ -408,6 +427,104 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("copia.zip")});
         QCOMPARE(denomOf(office.database()), kSchool);
+    }
+
+    // The files of Generici whose names an archive may not hold are named, not silently left out.
+    void unsavedNames()
+    {
+        Office office;
+        QVERIFY(office.make(kSchool));
+        office.writeFiles("in uso");
+        QVERIFY(writeAll(office.generici() + QStringLiteral("/gita\\mare.txt"), "ID\r\n"));
+        QVERIFY(writeAll(office.generici() + QStringLiteral("/riga\nnuova.txt"), "ID\r\n"));
+        QStringList unsaved;
+        const QList<SourceFile> sources = backupSources(office.paths(), office.database(), &unsaved);
+        QCOMPARE(unsaved, (QStringList{QStringLiteral("gita\\mare.txt"), QStringLiteral("riga\nnuova.txt")}));
+        QStringList saved;
+        for (const SourceFile &source : sources)
+            saved.append(source.archivePath);
+        QVERIFY(saved.contains(QStringLiteral("Corvallo/Generici/gita.txt")));
+        QCOMPARE(saved.size(), 6);
+    }
+
+    // The journal cannot be written: nothing moved, and the staged files do not wait for a next
+    // start that would throw them away anyway.
+    void journalNotWritten()
+    {
+        Office office;
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        backUpThenChange(office, archive);
+        Staged staged;
+        QString error;
+        QVERIFY2(stageRestore(archive, office.paths(), office.database(), &staged, &error), qPrintable(error));
+        // A folder where the journal goes stands for a full disk or a read-only folder.
+        QVERIFY(QDir().mkpath(journalFile(office.paths()) + QStringLiteral("/x")));
+        QString kept;
+        QCOMPARE(switchRestore(staged, &kept, &error), Switched::Unchanged);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
+        QVERIFY(QDir(journalFile(office.paths())).removeRecursively());
+        QCOMPARE(office.kept(), m_after);
+        QCOMPARE(denomOf(office.database()), QStringLiteral("Cambiato"));
+        QCOMPARE(finishInterruptedRestore(office.paths(), &error), Pending::None);
+    }
+
+    // The switch stops after the journal: it says why, and the next start completes it.
+    void switchInterrupted()
+    {
+        Office office;
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        backUpThenChange(office, archive);
+        Staged staged;
+        QString error;
+        QVERIFY2(stageRestore(archive, office.paths(), office.database(), &staged, &error), qPrintable(error));
+        // A file where the folder Sys goes: the preference files cannot be put in place.
+        const QString sys = office.root() + QStringLiteral("Corvallo/Sys");
+        QVERIFY(QDir().rename(sys, sys + QStringLiteral(".via")));
+        QVERIFY(writeAll(sys, "in mezzo"));
+        QString kept;
+        QCOMPARE(switchRestore(staged, &kept, &error), Switched::Interrupted);
+        QVERIFY2(error.startsWith(QStringLiteral("Ripristino interrotto: impossibile mettere"))
+                     && error.contains(QStringLiteral("non si può creare")),
+                 qPrintable(error));
+        QVERIFY(QFileInfo::exists(journalFile(office.paths())));
+        QVERIFY(QFile::remove(sys));
+        QVERIFY(QDir().rename(sys + QStringLiteral(".via"), sys));
+        QCOMPARE(finishInterruptedRestore(office.paths(), &error), Pending::Completed);
+        QCOMPARE(office.kept(), m_before);
+        QCOMPARE(denomOf(office.database()), kSchool);
+    }
+
+    // A data folder on another device than the staging folder would be switched by copying:
+    // the restore is refused before anything is unpacked.
+    void otherDevice()
+    {
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tst_backup-XXXXXX"));
+        Office office;
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        backUpThenChange(office, archive);
+        if (!elsewhere.isValid())
+            QSKIP("no second file system");
+        struct stat a, b;
+        if (::stat(QFile::encodeName(elsewhere.path()).constData(), &a) != 0
+            || ::stat(QFile::encodeName(office.root()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+            QSKIP("/dev/shm is on the device of the temporary folder");
+        // The folder of the database is a link to the other device.
+        const QString folder = office.root() + QStringLiteral("Corvallo/Database");
+        QVERIFY(QDir().mkpath(elsewhere.path() + QStringLiteral("/Database")));
+        QVERIFY(QFile::rename(office.database(), elsewhere.path() + QStringLiteral("/Database/Dazeroziza.FDB")));
+        QVERIFY(QDir().rmdir(folder));
+        QVERIFY(QFile::link(elsewhere.path() + QStringLiteral("/Database"), folder));
+        const QMap<QString, QByteArray> before = snapshot(office.root());
+        Staged staged;
+        QString error;
+        QVERIFY(!stageRestore(archive, office.paths(), office.database(), &staged, &error));
+        QVERIFY2(error.contains(QStringLiteral("è su un disco diverso")), qPrintable(error));
+        QCOMPARE(snapshot(office.root()), before);
+        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
     }
 
     // The restore runs in a process of its own, killed at one of its steps; the next start
@@ -486,7 +603,7 @@ static int restoreChild(const QString &root, const QString &archive, const QStri
                                      return true;
                                  });
     QString kept;
-    if (!ok || !switchRestore(staged, &kept, &error, reached)) {
+    if (!ok || switchRestore(staged, &kept, &error, reached) != Switched::Done) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -3,6 +3,7 @@
 // to SISSI/AXIOS and ARGO, the lists and the orders with their checks and totals, the base
 // settings with their date checks, the page-change rules, and what reaches the data sources,
 // character for character.
+#include "core/backup.h"
 #include "core/Fdm.h"
 #include "core/commandline.h"
 #include "core/dataroot.h"
@@ -2694,6 +2695,8 @@ private slots:
         const core::DataPaths paths = m_install.paths();
         QVERIFY(QDir().mkpath(paths.path(QStringLiteral("Corvallo/Generici"))));
         QVERIFY(writeAll(paths.path(QStringLiteral("Corvallo/Generici/gita.txt")), "ID\r\n123\r\n"));
+        // A name an archive cannot hold is named in the message, not silently left out.
+        QVERIFY(writeAll(paths.path(QStringLiteral("Corvallo/Generici/gita\\mare.txt")), "ID\r\n"));
         const QByteArray reasons = readAll(paths.reasonsFile());
         const QByteArray preferences = readAll(paths.preferencesFile());
         const QString denom = frm_menu->edt_denom->text();
@@ -2706,7 +2709,8 @@ private slots:
         frm_menu->btn_backup->setFocus();
         QTest::keyClick(frm_menu->btn_backup, Qt::Key_Space);
         QCOMPARE(m_prompter->texts().size(), 1);
-        QVERIFY2(m_prompter->texts().constFirst().startsWith(QStringLiteral("Copia di sicurezza salvata in ")),
+        QVERIFY2(m_prompter->texts().constFirst().startsWith(QStringLiteral("Copia di sicurezza salvata in "))
+                     && m_prompter->texts().constFirst().contains(QStringLiteral("\n\nNon salvati: gita\\mare.txt (cartella ")),
                  qPrintable(m_prompter->texts().constFirst()));
         QVERIFY(QFileInfo::exists(archive + QStringLiteral(".zip")));
         QVERIFY(dm->db.isOpen());
@@ -2742,6 +2746,78 @@ private slots:
         m_prompter->clear();
         QVERIFY(frm_menu->saveInstitutionRecord());
         QCOMPARE(m_prompter->texts(), QStringList());
+    }
+
+    // A restore whose switch cannot go through: the journal cannot be written (nothing changed,
+    // the program goes on), or the switch stops after it (the program does not go on with half
+    // the data: it closes, and the next start completes the restore).
+    void restoreThatCannotSwitch_data()
+    {
+        QTest::addColumn<bool>("afterJournal");
+        QTest::newRow("journal not written") << false;
+        QTest::newRow("stopped after the journal") << true;
+    }
+
+    void restoreThatCannotSwitch()
+    {
+        QFETCH(bool, afterJournal);
+        START({});
+        const core::DataPaths paths = m_install.paths();
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        frm_menu->pgc_tiposta->setCurrentWidget(frm_menu->p_servizi);
+        m_prompter->queueFileName(archive);
+        QTest::keyClick(frm_menu->btn_backup, Qt::Key_Space);
+        QVERIFY(QFileInfo::exists(archive));
+        QVERIFY(writeAll(paths.reasonsFile(), "Nuova causale\r\n"));
+
+        const QString sys = paths.path(QStringLiteral("Corvallo/Sys"));
+        // While the question is on screen, the disk changes under the program.
+        m_prompter->onMessage = [&](const QString &text) {
+            if (!text.startsWith(QStringLiteral("La copia del ")))
+                return;
+            if (afterJournal) {
+                // A file where the folder Sys goes: the preference files cannot be put back.
+                QVERIFY(QDir().rename(sys, sys + QStringLiteral(".via")));
+                QVERIFY(writeAll(sys, "in mezzo"));
+            } else {
+                // A folder where the journal goes stands for a full disk.
+                QVERIFY(QDir().mkpath(core::backup::journalFile(paths) + QStringLiteral("/x")));
+            }
+        };
+        m_prompter->clear();
+        m_prompter->queueFileName(archive);
+        m_prompter->queueAnswer(gui::Prompter::Answer::Yes);
+        QTest::keyClick(frm_menu->btn_restore, Qt::Key_Space);
+        m_prompter->onMessage = {};
+        QCOMPARE(m_prompter->boxes().size(), 2);
+        const QString said = m_prompter->boxes().at(1).text;
+        QCOMPARE(m_prompter->boxes().at(1).kind, gui::Prompter::Kind::Error);
+        if (!afterJournal) {
+            QVERIFY2(said.startsWith(QStringLiteral("Ripristino non eseguito: "))
+                         && said.endsWith(QStringLiteral(". Nessun dato è stato cambiato.")),
+                     qPrintable(said));
+            QVERIFY(!QFileInfo::exists(core::backup::stagingFolder(paths)));
+            QCOMPARE(readAll(paths.reasonsFile()), QByteArray("Nuova causale\r\n"));
+            // The program goes on with its data.
+            QVERIFY(dm->db.isOpen());
+            QVERIFY(frm_menu->isEnabled());
+            QVERIFY(QDir(core::backup::journalFile(paths)).removeRecursively());
+            return;
+        }
+        QVERIFY2(said.startsWith(QStringLiteral("Ripristino interrotto: "))
+                     && said.endsWith(QStringLiteral("Il ripristino verrà completato al prossimo avvio "
+                                                     "del programma, che ora si chiude.")),
+                 qPrintable(said));
+        QVERIFY(!dm->db.isOpen());
+        QVERIFY(!frm_menu->isEnabled());
+        QVERIFY(!frm_menu->isVisible());
+        // The next start completes it.
+        QVERIFY(QFile::remove(sys));
+        QVERIFY(QDir().rename(sys + QStringLiteral(".via"), sys));
+        QString error;
+        QCOMPARE(core::backup::finishInterruptedRestore(paths, &error), core::backup::Pending::Completed);
+        QVERIFY(readAll(paths.reasonsFile()) != QByteArray("Nuova causale\r\n"));
     }
 
     // A new user with the drivers installed and no data source: "Origini dati ODBC..." shows the

@@ -27,6 +27,8 @@ bool ScriptedPrompter::allAnswersUsed() const
 
 gui::Prompter::Answer ScriptedPrompter::message(QWidget *, Kind kind, const QString &text)
 {
+    if (onMessage)
+        onMessage(text);
     if (!m_rulePrefix.isEmpty() && text.startsWith(m_rulePrefix)) {
         m_ruled.append({kind, titleOf(kind), text});
         return m_ruleAnswer;

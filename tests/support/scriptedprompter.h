@@ -47,6 +47,9 @@ public:
     const QStringList &progressTexts() const { return m_progressTexts; }
     std::function<void(QWidget *window, const QString &text)> onProgress;
 
+    // Runs at every message box, before it is answered, to act as the world would meanwhile.
+    std::function<void(const QString &text)> onMessage;
+
     const QList<Box> &boxes() const { return m_boxes; }
     QStringList texts() const;
     void clear()
