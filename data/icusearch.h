@@ -26,8 +26,8 @@ void shortenIcuSearch();
 // a name of the engine's ICU search that the system does not have once shortenIcuSearch() has
 // run, a path that cannot exist (below a regular file), so that the loader fails at once with
 // its own error text. The dlopen() that asks this is defined in dlopenhook.cpp, which only the
-// program's executable (and the test that checks it) compiles: the libraries that tests and
-// fuzz targets link leave the process's dlopen() alone.
+// program's executable (and the test that checks it) compiles, outside the sanitized and fuzzing
+// builds: the libraries that tests and fuzz targets link leave the process's dlopen() alone.
 const char *icuNameToOpen(const char *file);
 
 // The dynamic loader's dlopen (or that of a library loaded before it that wraps it, such as a

@@ -215,6 +215,9 @@ private slots:
     // and ends on the very library the dynamic loader finds by itself.
     void icuSearchEndsOnTheLoadersOwnLibrary()
     {
+#ifndef CORVALLO_DLOPEN_HOOK
+        QSKIP("this build leaves the process's dlopen() to the sanitizer's own");
+#endif
         data::prepareEmbeddedFirebird();
         using Open = void *(*)(const char *, int);
         const auto loaderOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
