@@ -682,6 +682,16 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
         return refuse(QStringLiteral("non è un archivio ZIP leggibile (%1).")
                           .arg(archiveError(reader.a)));
     const qint64 archiveSize = QFileInfo(archivePath).size();
+    const auto damaged = [&] {
+        return refuse(QStringLiteral("l'archivio è danneggiato (%1).").arg(archiveError(reader.a)));
+    };
+    // A staged file that cannot be written: nothing of the user's data was touched yet.
+    const auto cannotWrite = [&](const QString &file, const QString &why) {
+        removeAll(staging);
+        *error = QStringLiteral("Impossibile scrivere %1: %2. Nessun dato è stato cambiato.")
+                     .arg(native(file), why);
+        return false;
+    };
     const auto cancelled = [&](const QString &name) {
         if (!progress
             || progress(QStringLiteral("Controllo di %1").arg(name),
@@ -704,7 +714,7 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
         if (r == ARCHIVE_EOF)
             break;
         if (r != ARCHIVE_OK)
-            return refuse(QStringLiteral("l'archivio è danneggiato (%1).").arg(archiveError(reader.a)));
+            return damaged();
         const char *utf8 = archive_entry_pathname_utf8(entry);
         if (!utf8)
             return refuse(QStringLiteral("un file della copia ha un nome illeggibile."));
@@ -727,8 +737,7 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
             for (;;) {
                 const la_ssize_t n = archive_read_data(reader.a, buffer.data(), size_t(kChunk));
                 if (n < 0)
-                    return refuse(QStringLiteral("l'archivio è danneggiato (%1).")
-                                      .arg(archiveError(reader.a)));
+                    return damaged();
                 if (n == 0)
                     break;
                 manifestBytes.append(buffer.constData(), n);
@@ -787,43 +796,27 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
         const QString target = staged(paths, relative);
         QDir().mkpath(QFileInfo(target).path());
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            removeAll(staging);
-            *error = QStringLiteral("Impossibile scrivere %1: %2. Nessun dato è stato cambiato.")
-                         .arg(native(target), out.errorString());
-            return false;
-        }
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return cannotWrite(target, out.errorString());
         QCryptographicHash hash(QCryptographicHash::Sha256);
         qint64 size = 0;
         for (;;) {
             const la_ssize_t n = archive_read_data(reader.a, buffer.data(), size_t(kChunk));
             if (n < 0)
-                return refuse(QStringLiteral("l'archivio è danneggiato (%1).")
-                                  .arg(archiveError(reader.a)));
+                return damaged();
             if (n == 0)
                 break;
             size += n;
             if (size > listed->size)
                 return refuse(bigger);
             hash.addData(QByteArrayView(buffer.constData(), n));
-            if (out.write(buffer.constData(), n) != n) {
-                const QString why = out.errorString();
-                removeAll(staging);
-                *error = QStringLiteral("Impossibile scrivere %1: %2. Nessun dato è stato "
-                                        "cambiato.")
-                             .arg(native(out.fileName()), why);
-                return false;
-            }
+            if (out.write(buffer.constData(), n) != n)
+                return cannotWrite(target, out.errorString());
             if (cancelled(name))
                 return false;
         }
-        if (!syncFile(out)) {
-            const QString why = out.errorString();
-            removeAll(staging);
-            *error = QStringLiteral("Impossibile scrivere %1: %2. Nessun dato è stato cambiato.")
-                         .arg(native(out.fileName()), why);
-            return false;
-        }
+        if (!syncFile(out))
+            return cannotWrite(target, out.errorString());
         out.close();
         found.append({name, hash.result().toHex(), size});
         if (cancelled(name))

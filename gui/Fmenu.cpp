@@ -877,6 +877,13 @@ Tfrm_info *Tfrm_menu::infoWindow()
     return m_info;
 }
 
+void Tfrm_menu::showEnteRecord(const core::EnteRecord &record)
+{
+    for (int i = 0; i < core::kEnteColumnCount; ++i)
+        setFieldText(QLatin1String(enteField(i)), record[i] ? *record[i] : QString());
+    enteLetto = record;
+}
+
 void Tfrm_menu::btn_infoClick()
 {
     infoWindow()->showFor(core::DataPaths(core::radice).radice());

@@ -236,13 +236,13 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void btn_infoClick();
+    void btn_odbcClick();
     // --- Backup and restore of the office's data (Fmenu_backup.cpp) ---
     void btn_backupClick();
     void btn_restoreClick();
-    // Fills the institution fields from a record read from ente, as the start-up does (a null
-    // column leaves its field empty), and keeps it as the record this window read.
+    // Fills the institution fields from a record read from ente (a null column leaves its field
+    // empty) and keeps it as the record this window read: at start-up and after a restore.
     void showEnteRecord(const core::EnteRecord &record);
-    void btn_odbcClick();
     // The information window, made when first asked for.
     Tfrm_info *infoWindow();
     Tfrm_odbc *odbcWindow();

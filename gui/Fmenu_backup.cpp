@@ -46,17 +46,6 @@ bool connectionLine(QWidget *parent, const core::DataPaths &paths, QString *line
 
 } // namespace
 
-void Tfrm_menu::showEnteRecord(const core::EnteRecord &record)
-{
-    for (int i = 0; i < core::kEnteColumnCount; ++i)
-        setFieldText(QLatin1String(enteField(i)), QString());
-    for (int i = 0; i < core::kEnteColumnCount; ++i) {
-        if (record[i])
-            setFieldText(QLatin1String(enteField(i)), *record[i]);
-    }
-    enteLetto = record;
-}
-
 void Tfrm_menu::btn_backupClick()
 {
     const core::DataPaths paths(core::radice);
