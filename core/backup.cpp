@@ -4,6 +4,7 @@
 #include "core/commandline.h"
 #include "core/preffiles.h"
 #include "data/connection.h"
+#include "data/fbservice.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -58,6 +59,11 @@ const QStringList &fixedFiles()
                                       QStringLiteral("Corvallo/Sys/marid.orp"),
                                       QStringLiteral("Corvallo/Causali.txt")};
     return files;
+}
+
+bool isDatabaseEntry(const QString &path)
+{
+    return path == QLatin1String(kDatabaseEntry) || path == QLatin1String(kDatabaseBackupEntry);
 }
 
 bool hasControl(const QString &text)
@@ -180,18 +186,29 @@ QString staged(const DataPaths &paths, const QString &relative)
 
 // The items a restore switches, relative to radice + "Corvallo/": the database, the two
 // preference files, Causali.txt and the folder Generici as a whole.
+// The database of a server is no item: the switch restores it through the server first.
 QStringList switchItems(const QString &databaseRelative)
 {
-    return {databaseRelative, QStringLiteral("Sys/filid.orp"), QStringLiteral("Sys/marid.orp"),
-            QStringLiteral("Causali.txt"), QStringLiteral("Generici")};
+    QStringList items{QStringLiteral("Sys/filid.orp"), QStringLiteral("Sys/marid.orp"),
+                      QStringLiteral("Causali.txt"), QStringLiteral("Generici")};
+    if (!databaseRelative.isEmpty())
+        items.prepend(databaseRelative);
+    return items;
 }
 
-// The journal: a mark, the kept folder, then one line per item, "+" when the archive has it.
+// In the staging folder, beside the items: the engine's backup that the switch sends to a
+// server, and the file of an archive's database while it is made into that backup.
+const QString kStagedBackup = QStringLiteral("Database.fbk");
+const QString kStagedServerFile = QStringLiteral("Database.fdb");
+
+// The journal: a mark, the kept folder, the connection line of a database on a server, then one
+// line per item, "+" when the archive has it.
 constexpr auto kJournalMark = "Corvallo: ripristino in corso";
 
 struct Journal
 {
     QString kept; // folder name inside Corvallo
+    QString server; // connection line of the server's database, empty for a local one
     QList<QPair<QString, bool>> items;
 };
 
@@ -199,6 +216,8 @@ QByteArray journalText(const Journal &journal)
 {
     QByteArray text = QByteArray(kJournalMark) + '\n';
     text += "copia: " + journal.kept.toUtf8() + '\n';
+    if (!journal.server.isEmpty())
+        text += "server: " + journal.server.toUtf8() + '\n';
     for (const auto &[item, has] : journal.items)
         text += QByteArray(has ? "+ " : "- ") + item.toUtf8() + '\n';
     return text;
@@ -212,7 +231,14 @@ bool parseJournal(const QByteArray &text, Journal *journal)
     journal->kept = QString::fromUtf8(lines[1].mid(7));
     if (journal->kept.isEmpty() || journal->kept.contains(QLatin1Char('/')))
         return false;
-    for (int i = 2; i < lines.size(); ++i) {
+    int first = 2;
+    if (lines[2].startsWith("server: ")) {
+        journal->server = QString::fromUtf8(lines[2].mid(8));
+        if (journal->server.isEmpty())
+            return false;
+        first = 3;
+    }
+    for (int i = first; i < lines.size(); ++i) {
         const QByteArray &line = lines[i];
         if (line.isEmpty())
             continue;
@@ -226,13 +252,169 @@ bool parseJournal(const QByteArray &text, Journal *journal)
     return !journal->items.isEmpty();
 }
 
-// Moves every item of the journal into place; safe to run again after it was cut short at any
-// point, since each step is a rename whose result the next run recognises.
-bool rollForward(const DataPaths &paths, const Journal &journal, QString *error,
-                 const std::function<void(const QString &step)> &step)
+// Drops a restore that changed nothing: its journal, its staging folder and a kept folder that
+// holds nothing complete.
+void forget(const DataPaths &paths, const Journal &journal)
+{
+    QFile::remove(journalFile(paths));
+    syncFolder(corvalloFolder(paths));
+    removeAll(stagingFolder(paths));
+    QDir(corvalloFolder(paths) + journal.kept).removeRecursively();
+}
+
+QDateTime toTheSecond(QDateTime time)
+{
+    time.setTime(QTime(time.time().hour(), time.time().minute(), time.time().second()));
+    return time;
+}
+
+// Writes the engine's backup of a server's database into file (created anew); false with the
+// reason. An empty reason means progress asked to stop.
+bool saveServerDatabase(const ConnectionFile &connection, const QString &file, QString *error,
+                        const Progress &progress, const QString &step)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = QStringLiteral("impossibile scrivere %1: %2").arg(native(file), out.errorString());
+        return false;
+    }
+    qint64 written = 0;
+    QString writeError;
+    const bool saved = data::fbservice::backup(
+        data::fbservice::targetOf(connection.line, connection.user, connection.password),
+        data::fbservice::databaseOf(connection.line),
+        [&](const char *bytes, qint64 size) {
+            if (out.write(bytes, size) != size) {
+                writeError = QStringLiteral("impossibile scrivere %1: %2")
+                                 .arg(native(file), out.errorString());
+                return false;
+            }
+            written += size;
+            return !progress || progress(step, written, 0);
+        },
+        error, [&] { return !progress || progress(step, written, 0); });
+    if (!writeError.isEmpty())
+        *error = writeError;
+    if (saved && !syncFile(out)) {
+        *error = QStringLiteral("impossibile scrivere %1: %2").arg(native(file), out.errorString());
+        out.close();
+        QFile::remove(file);
+        return false;
+    }
+    out.close();
+    if (!saved)
+        QFile::remove(file);
+    return saved;
+}
+
+// Restores the engine's backup in backupFile into database through target's service manager;
+// started() is told once the engine has taken the first block and asks for more (and so has
+// begun replacing the database).
+bool restoreBackupFile(const data::fbservice::Target &target, const QString &database,
+                       const QString &backupFile, QString *error,
+                       const std::function<void()> &started = {})
+{
+    QFile in(backupFile);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("impossibile leggere %1: %2").arg(native(backupFile), in.errorString());
+        return false;
+    }
+    int blocks = 0;
+    return data::fbservice::restore(target, database,
+                                    [&](char *bytes, qint64 max) {
+                                        if (++blocks == 2 && started)
+                                            started();
+                                        return in.read(bytes, max);
+                                    },
+                                    error);
+}
+
+// Restores a server's database from the staged backup, after saving it into the kept folder:
+// the first step of a switch, since it is the one the server may refuse. Untouched: the server's
+// database could not be taken, and nothing at all has changed.
+enum class Rolled { Done, Untouched, Failed };
+
+Rolled switchServerDatabase(const DataPaths &paths, const Journal &journal,
+                            const ConnectionFile &credentials, QString *error,
+                            const std::function<void(const QString &step)> &step)
+{
+    const QString backupFile = staged(paths, kStagedBackup);
+    if (!present(backupFile))
+        return Rolled::Done; // restored before the switch was cut short
+    const data::fbservice::Target target =
+        data::fbservice::targetOf(journal.server, credentials.user, credentials.password);
+    const QString database = data::fbservice::databaseOf(journal.server);
+    const QString keptFolder = corvalloFolder(paths) + journal.kept;
+    const QString keptFile = keptFolder + QLatin1Char('/') + QLatin1String(kServerKeptName);
+    QString why;
+    if (!present(keptFile)) {
+        // Nothing has changed yet. The database is closed to everybody else first; a switch cut
+        // short before its copy was complete left it closed, so it is reopened and closed again.
+        if (!data::fbservice::shutDown(target, database, &why)) {
+            QString ignored;
+            data::fbservice::bringOnline(target, database, &ignored);
+            if (!data::fbservice::shutDown(target, database, &why)) {
+                *error = QStringLiteral("il database %1 sul server non può essere chiuso per il "
+                                        "ripristino: %2. Se è aperto su altre postazioni, chiudere "
+                                        "il programma su ognuna e riprovare; altrimenti "
+                                        "verificare che il server sia acceso e raggiungibile")
+                             .arg(journal.server, why);
+                return Rolled::Untouched;
+            }
+        }
+        const QString partial = keptFile + QStringLiteral(".parziale");
+        QString reason;
+        QFile::remove(partial);
+        if (!makeFolder(keptFolder, &reason)
+            || !saveServerDatabase({journal.server, credentials.user, credentials.password},
+                                   partial, &reason, {}, {})
+            || !moveItem(partial, keptFile, &reason)) {
+            QFile::remove(partial);
+            QString ignored;
+            data::fbservice::bringOnline(target, database, &ignored);
+            *error = QStringLiteral("il database %1 sul server non può essere salvato prima del "
+                                    "ripristino: %2")
+                         .arg(journal.server, reason);
+            return Rolled::Untouched;
+        }
+        syncFolder(keptFolder);
+    } else {
+        // A restore cut short: the database stays closed (maintenance) until restored again.
+        data::fbservice::shutDown(target, database, &why);
+    }
+    if (!restoreBackupFile(target, database, backupFile, &why,
+                           [&step] {
+                               if (step)
+                                   step(QStringLiteral("server"));
+                           })) {
+        *error = QStringLiteral("Ripristino interrotto: il server non ha ripristinato il database "
+                                "%1: %2. Il database resta chiuso (in manutenzione) fino al "
+                                "prossimo avvio del programma su questo computer, che ripete il "
+                                "ripristino.")
+                     .arg(journal.server, why);
+        return Rolled::Failed;
+    }
+    QFile::remove(backupFile);
+    syncFolder(stagingFolder(paths));
+    if (step)
+        step(QLatin1String(kServerKeptName));
+    return Rolled::Done;
+}
+
+// Restores the server's database, if any, then moves every item of the journal into place;
+// safe to run again after it was cut short at any point, since each step is a rename (or a
+// restore) whose result the next run recognises.
+Rolled rollForward(const DataPaths &paths, const Journal &journal,
+                   const ConnectionFile &credentials, QString *error,
+                   const std::function<void(const QString &step)> &step)
 {
     const QString corvallo = corvalloFolder(paths);
     const QString kept = corvallo + journal.kept + QLatin1Char('/');
+    if (!journal.server.isEmpty()) {
+        const Rolled server = switchServerDatabase(paths, journal, credentials, error, step);
+        if (server != Rolled::Done)
+            return server;
+    }
     for (const auto &[item, has] : journal.items) {
         const QString target = corvallo + item;
         const QString newOne = staged(paths, item);
@@ -243,14 +425,14 @@ bool rollForward(const DataPaths &paths, const Journal &journal, QString *error,
                 *error = QStringLiteral("Ripristino interrotto: %1 esiste già. Spostarlo altrove "
                                         "e riavviare il programma.")
                              .arg(native(oldOne));
-                return false;
+                return Rolled::Failed;
             }
             QString reason;
             if (!makeFolder(QFileInfo(oldOne).path(), &reason)
                 || !moveItem(target, oldOne, &reason)) {
                 *error = QStringLiteral("Ripristino interrotto: impossibile spostare %1 in %2: %3.")
                              .arg(native(target), native(oldOne), reason);
-                return false;
+                return Rolled::Failed;
             }
         }
         if (newWaiting) {
@@ -260,7 +442,7 @@ bool rollForward(const DataPaths &paths, const Journal &journal, QString *error,
                 *error = QStringLiteral("Ripristino interrotto: impossibile mettere %1 al posto "
                                         "di %2: %3.")
                              .arg(native(newOne), native(target), reason);
-                return false;
+                return Rolled::Failed;
             }
             syncFolder(QFileInfo(target).path());
         }
@@ -270,7 +452,58 @@ bool rollForward(const DataPaths &paths, const Journal &journal, QString *error,
     QFile::remove(journalFile(paths));
     syncFolder(corvallo);
     removeAll(stagingFolder(paths));
-    return true;
+    return Rolled::Done;
+}
+
+// Whether the database file opens and holds table ente (the file is attached, so its header
+// changes).
+bool holdsEnte(const QString &file, QString *error)
+{
+    static std::atomic<int> serial{0};
+    bool ok = false;
+    data::Connection connection(QStringLiteral("backup.check.%1").arg(++serial));
+    if (connection.openFirebird(file)) {
+        QSqlQuery query(connection.database());
+        ok = query.exec(QStringLiteral("select count(*) from ente")) && query.next();
+        query.finish();
+    }
+    if (!ok)
+        *error = QStringLiteral("Il database della copia non si apre o non è quello di "
+                                "Corvallo: %1")
+                     .arg(connection.lastError().isEmpty()
+                              ? QStringLiteral("manca la tabella ente.")
+                              : connection.lastError());
+    connection.close();
+    return ok;
+}
+
+// The database of an archive, made into what the switch puts in place, and checked on the way by
+// the embedded engine: a file restored from the engine's backup (local installation), or the
+// engine's backup of the file (server).
+bool convertStagedDatabase(const QString &from, const QString &to, bool toBackup, QString *error)
+{
+    const data::fbservice::Target engine; // this process's embedded engine
+    QString why;
+    if (toBackup) {
+        QFile out(to);
+        bool saved = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (saved)
+            saved = data::fbservice::backup(engine, from,
+                                            [&out](const char *bytes, qint64 size) {
+                                                return out.write(bytes, size) == size;
+                                            },
+                                            &why)
+                    && syncFile(out);
+        if (!saved && why.isEmpty())
+            why = out.errorString();
+        out.close();
+        if (saved)
+            return true;
+    } else if (QDir().mkpath(QFileInfo(to).path()) && restoreBackupFile(engine, to, from, &why)) {
+        return holdsEnte(to, error);
+    }
+    *error = QStringLiteral("Il database della copia non si può ripristinare: %1").arg(why);
+    return false;
 }
 
 // Whether a copy of the database opens and holds table ente.
@@ -282,24 +515,7 @@ bool databaseOpens(const QString &file, QString *error)
         *error = QStringLiteral("Impossibile preparare la prova del database della copia.");
         return false;
     }
-    static std::atomic<int> serial{0};
-    bool ok = false;
-    {
-        data::Connection connection(QStringLiteral("backup.check.%1").arg(++serial));
-        if (connection.openFirebird(copy)) {
-            QSqlQuery query(connection.database());
-            ok = query.exec(QStringLiteral("select count(*) from ente")) && query.next();
-            query.finish();
-        }
-        if (!ok)
-            *error = QStringLiteral("Il database della copia non si apre o non è quello di "
-                                    "Corvallo: %1")
-                         .arg(connection.lastError().isEmpty()
-                                  ? QStringLiteral("manca la tabella ente.")
-                                  : connection.lastError());
-        connection.close();
-    }
-    return ok;
+    return holdsEnte(copy, error);
 }
 
 } // namespace
@@ -381,10 +597,14 @@ bool parseManifest(const QByteArray &text, Manifest *manifest, QString *error)
         return refuse(QStringLiteral("manca il formato."));
     if (!dated)
         return refuse(QStringLiteral("manca la data."));
-    if (std::none_of(read.files.cbegin(), read.files.cend(), [](const ManifestFile &file) {
-            return file.path == QLatin1String(kDatabaseEntry);
-        }))
+    const auto databases = std::count_if(read.files.cbegin(), read.files.cend(),
+                                         [](const ManifestFile &file) {
+                                             return isDatabaseEntry(file.path);
+                                         });
+    if (databases == 0)
         return refuse(QStringLiteral("manca il database."));
+    if (databases > 1)
+        return refuse(QStringLiteral("contiene due database."));
     *manifest = read;
     return true;
 }
@@ -405,7 +625,7 @@ QString entryRefusal(const QString &path)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return refused(QStringLiteral("esce dalla cartella dei dati."));
     }
-    if (path == QLatin1String(kDatabaseEntry) || fixedFiles().contains(path))
+    if (isDatabaseEntry(path) || fixedFiles().contains(path))
         return {};
     if (path.startsWith(kGenerici) && parts.size() == 3)
         return {};
@@ -421,9 +641,9 @@ QString embeddedDatabaseFile(const QString &connectionLine)
 }
 
 QList<SourceFile> backupSources(const DataPaths &paths, const QString &databaseFile,
-                                QStringList *unsaved)
+                                QStringList *unsaved, const QString &databaseEntry)
 {
-    QList<SourceFile> sources{{QLatin1String(kDatabaseEntry), databaseFile}};
+    QList<SourceFile> sources{{databaseEntry, databaseFile}};
     for (const QString &file : fixedFiles()) {
         const QFileInfo info(paths.path(file));
         if (info.isFile() && !info.isSymLink())
@@ -559,27 +779,40 @@ bool writeArchive(const QString &archivePath, const QList<SourceFile> &sources,
     return true;
 }
 
-bool makeBackup(Tdm &dm, const DataPaths &paths, const QString &connectionLine,
+bool makeBackup(Tdm &dm, const DataPaths &paths, const ConnectionFile &connection,
                 const QString &school, const QString &archivePath, QString *error,
                 const Progress &progress, QStringList *unsaved)
 {
-    const QString databaseFile = embeddedDatabaseFile(connectionLine);
-    if (databaseFile.isEmpty()) {
-        *error = QStringLiteral(
-                     "Il database locale è raggiunto attraverso il server Firebird (%1): la copia "
-                     "di sicurezza da questa finestra salva solo un database aperto direttamente "
-                     "dal programma. Salvare il database con gli strumenti del server (gbak) e "
-                     "copiare a mano la cartella %2.")
-                     .arg(connectionLine.trimmed(), native(corvalloFolder(paths)));
-        return false;
-    }
-    // Detach, copy, attach again: the copy is taken with no transaction open.
+    const QString databaseFile = embeddedDatabaseFile(connection.line);
     QTemporaryDir work(QFileInfo(archivePath).absolutePath() + QStringLiteral("/.copia-XXXXXX"));
     if (!work.isValid()) {
         *error = QStringLiteral("Impossibile scrivere nella cartella %1.")
                      .arg(native(QFileInfo(archivePath).absolutePath()));
         return false;
     }
+    if (databaseFile.isEmpty()) {
+        // The server saves its database itself, as one transaction sees it, while every
+        // workstation goes on working.
+        const QString copy = work.path() + QStringLiteral("/Dazeroziza.fbk");
+        QString why;
+        if (!saveServerDatabase(connection, copy, &why, progress,
+                                QStringLiteral("Copia del database dal server"))) {
+            *error = why.isEmpty()
+                         ? QStringLiteral("Copia di sicurezza annullata.")
+                         : QStringLiteral("Il server Firebird non ha salvato il database %1: %2. "
+                                          "Verificare che il server sia acceso e raggiungibile "
+                                          "e che l'utente del database possa farne la copia "
+                                          "(SYSDBA o il proprietario), poi riprovare.")
+                               .arg(connection.line.trimmed(), why);
+            return false;
+        }
+        return writeArchive(archivePath,
+                            backupSources(paths, copy, unsaved,
+                                          QLatin1String(kDatabaseBackupEntry)),
+                            programVersion(), school, toTheSecond(QDateTime::currentDateTime()),
+                            error, progress);
+    }
+    // Detach, copy, attach again: the copy is taken with no transaction open.
     const QString copy = work.path() + QStringLiteral("/Dazeroziza.FDB");
     dm.t_ente.close();
     dm.db.close();
@@ -595,10 +828,8 @@ bool makeBackup(Tdm &dm, const DataPaths &paths, const QString &connectionLine,
                      .arg(dm.db.lastError());
         return false;
     }
-    QList<SourceFile> sources = backupSources(paths, copy, unsaved);
-    QDateTime now = QDateTime::currentDateTime();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    return writeArchive(archivePath, sources, programVersion(), school, now, error, progress);
+    return writeArchive(archivePath, backupSources(paths, copy, unsaved), programVersion(),
+                        school, toTheSecond(QDateTime::currentDateTime()), error, progress);
 }
 
 QString stagingFolder(const DataPaths &paths)
@@ -617,23 +848,31 @@ void discardStaged(const DataPaths &paths)
         removeAll(stagingFolder(paths));
 }
 
-bool stageRestore(const QString &archivePath, const DataPaths &paths, const QString &databaseFile,
-                  Staged *result, QString *error, const Progress &progress)
+bool stageRestore(const QString &archivePath, const DataPaths &paths,
+                  const ConnectionFile &connection, Staged *result, QString *error,
+                  const Progress &progress)
 {
     const QString corvallo = corvalloFolder(paths);
-    const QString database = QFileInfo(databaseFile).absoluteFilePath();
-    const QString databaseRelative = QDir(corvallo).relativeFilePath(database);
-    if (databaseFile.isEmpty() || databaseRelative.startsWith(QLatin1String("../"))
-        || QDir::isAbsolutePath(databaseRelative)) {
-        *error = databaseFile.isEmpty()
-                     ? QStringLiteral("Il database locale è raggiunto attraverso un server "
-                                      "Firebird: il ripristino da questa finestra rimette solo "
-                                      "un database aperto direttamente dal programma. Usare gli "
-                                      "strumenti del server (gbak).")
-                     : QStringLiteral("Il database locale %1 non è nella cartella dei dati %2: "
-                                      "il ripristino non può sostituirlo.")
-                           .arg(native(database), native(corvallo));
+    const QString databaseFile = embeddedDatabaseFile(connection.line);
+    // A database on a server is restored through the server, from the engine's backup.
+    const bool server = databaseFile.isEmpty();
+    if (connection.line.trimmed().isEmpty()) {
+        *error = QStringLiteral("Il file di connessione %1 non indica il database: il ripristino "
+                                "non sa quale database sostituire.")
+                     .arg(native(paths.connectionFile()));
         return false;
+    }
+    QString databaseRelative;
+    if (!server) {
+        const QString database = QFileInfo(databaseFile).absoluteFilePath();
+        databaseRelative = QDir(corvallo).relativeFilePath(database);
+        if (databaseRelative.startsWith(QLatin1String("../"))
+            || QDir::isAbsolutePath(databaseRelative)) {
+            *error = QStringLiteral("Il database locale %1 non è nella cartella dei dati %2: "
+                                    "il ripristino non può sostituirlo.")
+                         .arg(native(database), native(corvallo));
+            return false;
+        }
     }
     if (QFileInfo::exists(journalFile(paths))) {
         *error = QStringLiteral("Un ripristino precedente non è terminato: chiudere e riavviare "
@@ -790,9 +1029,12 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
                                    .arg(name);
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > listed->size)
             return refuse(bigger);
-        const QString relative = name == QLatin1String(kDatabaseEntry)
-                                     ? databaseRelative
-                                     : name.mid(kCorvallo.size());
+        // The database lands where the switch wants it, or where it is made into that.
+        QString relative = name.mid(kCorvallo.size());
+        if (name == QLatin1String(kDatabaseEntry))
+            relative = server ? kStagedServerFile : databaseRelative;
+        else if (name == QLatin1String(kDatabaseBackupEntry))
+            relative = kStagedBackup;
         const QString target = staged(paths, relative);
         QDir().mkpath(QFileInfo(target).path());
         QFile out(target);
@@ -838,13 +1080,43 @@ bool stageRestore(const QString &archivePath, const DataPaths &paths, const QStr
     }
     if (progress)
         progress(QStringLiteral("Prova del database"), archiveSize, archiveSize);
-    if (!databaseOpens(staged(paths, databaseRelative), &why))
-        return refuse(why);
+    const bool fromBackup = std::any_of(manifest.files.cbegin(), manifest.files.cend(),
+                                        [](const ManifestFile &file) {
+                                            return file.path == QLatin1String(kDatabaseBackupEntry);
+                                        });
+    if (!server && !fromBackup) {
+        if (!databaseOpens(staged(paths, databaseRelative), &why))
+            return refuse(why);
+    } else if (!server) {
+        // A server's backup onto this computer: the engine restores it into the database file.
+        if (!convertStagedDatabase(staged(paths, kStagedBackup), staged(paths, databaseRelative),
+                                   false, &why))
+            return refuse(why);
+        QFile::remove(staged(paths, kStagedBackup));
+    } else if (fromBackup) {
+        // Restored once here, on a trial file, before the server's database is touched.
+        const QString trial = staged(paths, QStringLiteral("Prova.fdb"));
+        const bool restored =
+            convertStagedDatabase(staged(paths, kStagedBackup), trial, false, &why);
+        QFile::remove(trial);
+        if (!restored)
+            return refuse(why);
+    } else {
+        if (!databaseOpens(staged(paths, kStagedServerFile), &why)
+            || !convertStagedDatabase(staged(paths, kStagedServerFile),
+                                      staged(paths, kStagedBackup), true, &why))
+            return refuse(why);
+        QFile::remove(staged(paths, kStagedServerFile));
+    }
 
     result->paths = paths;
     result->manifest = manifest;
     result->databaseRelative = databaseRelative;
+    result->connection = connection;
     result->replaced.clear();
+    if (server)
+        result->replaced.append(QStringLiteral("il database %1 sul server")
+                                    .arg(connection.line.trimmed()));
     for (const QString &item : switchItems(databaseRelative)) {
         if (present(corvallo + item))
             result->replaced.append(native(corvallo + item));
@@ -869,6 +1141,8 @@ Switched switchRestore(const Staged &staged, QString *keptFolder, QString *error
     journal.kept = QStringLiteral("Prima del ripristino %1").arg(stamp);
     for (int n = 2; QFileInfo::exists(corvallo + journal.kept); ++n)
         journal.kept = QStringLiteral("Prima del ripristino %1 (%2)").arg(stamp).arg(n);
+    if (staged.databaseRelative.isEmpty())
+        journal.server = staged.connection.line.trimmed();
     for (const QString &item : switchItems(staged.databaseRelative))
         journal.items.append({item, present(core::backup::stagingFolder(paths) + QLatin1Char('/') + item)});
     if (!writeFileAtomically(journalFile(paths), journalText(journal), error)) {
@@ -884,8 +1158,15 @@ Switched switchRestore(const Staged &staged, QString *keptFolder, QString *error
     syncFolder(corvallo);
     if (step)
         step(QStringLiteral("journal"));
-    if (!rollForward(paths, journal, error, step))
+    switch (rollForward(paths, journal, staged.connection, error, step)) {
+    case Rolled::Done:
+        break;
+    case Rolled::Untouched:
+        forget(paths, journal);
+        return Switched::Unchanged;
+    case Rolled::Failed:
         return Switched::Interrupted;
+    }
     *keptFolder = QDir(corvallo + journal.kept).exists() ? corvallo + journal.kept : QString();
     return Switched::Done;
 }
@@ -908,7 +1189,28 @@ Pending finishInterruptedRestore(const DataPaths &paths, QString *error)
         return Pending::Failed;
     }
     file.close();
-    return rollForward(paths, journal, error, {}) ? Pending::Completed : Pending::Failed;
+    // The credentials of the server's database are the connection file's, as at every start.
+    ConnectionFile credentials;
+    QString ignored;
+    if (!journal.server.isEmpty())
+        readConnectionFile(paths, &credentials, &ignored);
+    QString why;
+    switch (rollForward(paths, journal, credentials, &why, {})) {
+    case Rolled::Done:
+        return Pending::Completed;
+    case Rolled::Untouched:
+        forget(paths, journal);
+        *error = QStringLiteral("Il ripristino da copia interrotto all'ultima chiusura del "
+                                "programma non è stato completato: %1. I dati sono quelli di "
+                                "prima del ripristino: ripeterlo da SERVIZI, \"Ripristina da "
+                                "copia...\".")
+                     .arg(why);
+        return Pending::Abandoned;
+    case Rolled::Failed:
+        break;
+    }
+    *error = why;
+    return Pending::Failed;
 }
 
 } // namespace core::backup

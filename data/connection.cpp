@@ -302,6 +302,8 @@ bool Connection::openFirebird(const QString &connectionString, const QString &us
         m_lastError = withoutSecret(errorText(db.lastError()), m_secret);
         return false;
     }
+    if (!refuseMaintenance(db))
+        return false;
     m_wanted = true;
     return true;
 }
@@ -403,6 +405,31 @@ void Connection::readAside(const std::function<bool(const QSqlDatabase &db)> &re
     });
 }
 
+bool Connection::refuseMaintenance(QSqlDatabase &db)
+{
+    // A database on a server in maintenance (a restore through the server cut short, or closed
+    // by its administrator) still lets its owner in, alone: the program never works on it.
+    const QString server = firebirdServer(db.databaseName());
+    if (server.isEmpty())
+        return true;
+    int mode = 0;
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("select mon$shutdown_mode from mon$database")) && query.next())
+            mode = query.value(0).toInt();
+        query.finish();
+    }
+    if (mode == 0)
+        return true;
+    db.close();
+    m_lastError = QStringLiteral("Il database %1 è chiuso per manutenzione sul server \"%2\": un "
+                                 "ripristino da copia non è terminato. Riavviare il programma sul "
+                                 "computer da cui è stato avviato il ripristino, che lo completa, "
+                                 "poi riprovare.")
+                      .arg(db.databaseName(), server);
+    return false;
+}
+
 bool Connection::reopen()
 {
     m_lastError.clear();
@@ -417,6 +444,8 @@ bool Connection::reopen()
         m_lastError = withoutSecret(errorText(db.lastError()), m_secret);
         return false;
     }
+    if (m_firebird && !refuseMaintenance(db))
+        return false;
     m_wanted = true;
     return true;
 }

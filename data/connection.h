@@ -131,6 +131,8 @@ private:
     QSqlDatabase prepare(const QString &driver);
     std::unique_ptr<AsideReader> m_aside; // the reading thread, once a read went aside
     QString m_name;   // unique QSqlDatabase connection name
+    // Closes db and says why when it is a database on a server in maintenance.
+    bool refuseMaintenance(QSqlDatabase &db);
     QString m_secret; // password of the last open, kept out of error texts
     QString m_dataSource;
     QString m_description;

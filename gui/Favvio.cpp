@@ -211,6 +211,9 @@ bool Tfrm_avvio::prepareStart()
             gui::showError(this, error);
             return false;
         }
+        // Nothing had changed: the program goes on with the data as they were.
+        if (pending == core::backup::Pending::Abandoned)
+            gui::showError(this, error);
         if (pending == core::backup::Pending::Completed)
             gui::showInformation(this, QStringLiteral("Il ripristino da copia interrotto "
                                                       "all'ultima chiusura del programma è stato "

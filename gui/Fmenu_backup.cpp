@@ -32,15 +32,13 @@ core::backup::Progress progressOn(gui::ProgressWindow *window)
     };
 }
 
-bool connectionLine(QWidget *parent, const core::DataPaths &paths, QString *line)
+bool readConnection(QWidget *parent, const core::DataPaths &paths, core::ConnectionFile *file)
 {
-    core::ConnectionFile file;
     QString error;
-    if (!core::readConnectionFile(paths, &file, &error)) {
+    if (!core::readConnectionFile(paths, file, &error)) {
         gui::showError(parent, error);
         return false;
     }
-    *line = file.line;
     return true;
 }
 
@@ -49,8 +47,8 @@ bool connectionLine(QWidget *parent, const core::DataPaths &paths, QString *line
 void Tfrm_menu::btn_backupClick()
 {
     const core::DataPaths paths(core::radice);
-    QString line;
-    if (!connectionLine(this, paths, &line))
+    core::ConnectionFile connection;
+    if (!readConnection(this, paths, &connection))
         return;
     const QString proposed =
         QDir::home().filePath(QStringLiteral("Copia Corvallo %1.zip")
@@ -69,7 +67,7 @@ void Tfrm_menu::btn_backupClick()
         gui::BusyCursor busy;
         gui::ProgressWindow progress(QStringLiteral("Copia di sicurezza"), this);
         progress.showAfter(500);
-        saved = core::backup::makeBackup(*dm, paths, line, edt_denom->text(), path, &error,
+        saved = core::backup::makeBackup(*dm, paths, connection, edt_denom->text(), path, &error,
                                          progressOn(&progress), &unsaved);
     }
     if (!saved) {
@@ -91,8 +89,8 @@ void Tfrm_menu::btn_backupClick()
 void Tfrm_menu::btn_restoreClick()
 {
     const core::DataPaths paths(core::radice);
-    QString line;
-    if (!connectionLine(this, paths, &line))
+    core::ConnectionFile connection;
+    if (!readConnection(this, paths, &connection))
         return;
     const QString path = gui::prompter().openFileName(this, QStringLiteral("Ripristina da copia"),
                                                       QDir::homePath(), kFilter);
@@ -106,8 +104,8 @@ void Tfrm_menu::btn_restoreClick()
         gui::BusyCursor busy;
         gui::ProgressWindow progress(QStringLiteral("Ripristina da copia"), this);
         progress.showAfter(500);
-        checked = core::backup::stageRestore(path, paths, core::backup::embeddedDatabaseFile(line),
-                                             &staged, &error, progressOn(&progress));
+        checked = core::backup::stageRestore(path, paths, connection, &staged, &error,
+                                             progressOn(&progress));
     }
     if (!checked) {
         gui::showError(this, error);

@@ -5,6 +5,8 @@
 #include "core/backup.h"
 #include "core/dataroot.h"
 #include "data/connection.h"
+#include "data/fbservice.h"
+#include "tests/support/services.h"
 #include "tests/support/fbdatabase.h"
 #include "tests/support/files.h"
 #include "gui/Favvio.h"
@@ -116,21 +118,42 @@ QString denomOf(const QString &databaseFile)
 class Office
 {
 public:
-    bool make(const QString &denom)
+    // serverLine, when given, is where the database is made instead: "localhost:<path>".
+    bool make(const QString &denom, const QString &serverLine = {})
     {
         if (!m_dir.isValid())
             return false;
         for (const char *folder : {"Corvallo/Sys", "Corvallo/Database", "Corvallo/Generici"})
             QDir().mkpath(root() + QLatin1String(folder));
+        m_line = serverLine.isEmpty() ? database() : serverLine;
         const QString output = createLocalDatabase(
-            database(), {{QStringLiteral("denom, cap"),
+            m_line, {{QStringLiteral("denom, cap"),
                           QStringLiteral("'%1', '82019'").arg(QString(denom).replace(u'\'', QStringLiteral("''")))}});
         if (!output.isEmpty()) {
             qWarning() << output;
             return false;
         }
-        return writeAll(paths().connectionFile(), database().toUtf8() + "\r\n");
+        // On a server, over a megabyte that does not compress: the engine's backup travels in
+        // many blocks, and a restore can be cut short in the middle.
+        if (!serverLine.isEmpty()) {
+            bool filled = false;
+            const QString output = runIsql(
+                m_line,
+                QStringLiteral("create table riempitivo (n integer, t varchar(4000));\ncommit;\n"
+                               "set term ^;\nexecute block as declare i integer = 0; begin "
+                               "while (i < 300) do begin insert into riempitivo values (:i, "
+                               "rpad(uuid_to_char(gen_uuid()), 3600, uuid_to_char(gen_uuid()))); "
+                               "i = i + 1; end end^\nset term ;^\ncommit;\n"),
+                &filled);
+            if (!filled) {
+                qWarning() << output;
+                return false;
+            }
+        }
+        return writeAll(paths().connectionFile(), m_line.toUtf8() + "\r\n");
     }
+    // The connection line: the database file, or the database on the server.
+    QString line() const { return m_line; }
     void writeFiles(const QByteArray &tag)
     {
         QVERIFY(writeAll(paths().preferencesFile(), "[12] bollettino postale " + tag + "\r\n2\r\n"));
@@ -162,7 +185,27 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_line;
 };
+
+core::ConnectionFile connectionTo(const QString &line)
+{
+    return {line, {}, {}};
+}
+
+// The denomination in the engine's backup file of a database, restored by the embedded engine.
+QString denomOfBackup(const QString &backupFile)
+{
+    QTemporaryDir dir;
+    QFile in(backupFile);
+    QString error;
+    if (!in.open(QIODevice::ReadOnly)
+        || !data::fbservice::restore({}, dir.filePath(QStringLiteral("prova.fdb")),
+                                     [&in](char *bytes, qint64 max) { return in.read(bytes, max); },
+                                     &error))
+        return QStringLiteral("<no backup: %1>").arg(error);
+    return denomOf(dir.filePath(QStringLiteral("prova.fdb")));
+}
 
 } // namespace
 
@@ -173,27 +216,50 @@ class TestBackup : public QObject
 private:
     // An office, backed up into archive() with the given data, then changed everywhere: the
     // state before the change is in m_before, the database bytes of the backup in m_database.
-    void backUpThenChange(Office &office, const QString &archive)
+    // With onServer, the office's database is on the test's Firebird server.
+    void backUpThenChange(Office &office, const QString &archive, bool onServer = false)
     {
-        QVERIFY(office.make(kSchool));
+        QString line;
+        if (onServer) {
+            line = serverLine();
+            QVERIFY(!line.isEmpty());
+        }
+        QVERIFY(office.make(kSchool, line));
         office.writeFiles("prima");
         m_before = office.kept();
         Tdm dm;
-        QVERIFY(dm.db.openFirebird(office.database()));
-        // Detached here, the file stays as it is until the backup has copied it.
-        dm.db.close();
-        m_database = readAll(office.database());
+        QVERIFY(dm.db.openFirebird(office.line()));
+        if (!onServer) {
+            // Detached here, the file stays as it is until the backup has copied it.
+            dm.db.close();
+            m_database = readAll(office.database());
+        }
         QString error;
-        QVERIFY2(makeBackup(dm, office.paths(), office.database(), kSchool, archive, &error), qPrintable(error));
+        QVERIFY2(makeBackup(dm, office.paths(), connectionTo(office.line()), kSchool, archive, &error), qPrintable(error));
         // The program goes on with its database attached.
+        QVERIFY(dm.db.isOpen() || onServer);
         QVERIFY(dm.db.execInTransaction(QStringLiteral("update ente set denom = ?"), {QStringLiteral("Cambiato")}));
         dm.db.close();
         office.writeFiles("dopo");
         QVERIFY(QFile::remove(office.paths().marginsFile()));
         QVERIFY(writeAll(office.generici() + QStringLiteral("/nuovo.txt"), "ID\r\n"));
         m_after = office.kept();
-        QCOMPARE(denomOf(office.database()), QStringLiteral("Cambiato"));
+        QCOMPARE(denomOf(office.line()), QStringLiteral("Cambiato"));
     }
+
+    // A fresh database on the test's Firebird server (its folder outlives this process: names
+    // must not repeat across runs); empty when the services are missing.
+    QString serverLine()
+    {
+        const QString folder = serviceSetting("CORVALLO_TEST_FB_SERVER_DIR");
+        if (folder.isEmpty())
+            return {};
+        return QStringLiteral("localhost:%1/bk-%2-%3.fdb")
+            .arg(folder)
+            .arg(QCoreApplication::applicationPid())
+            .arg(++m_serial);
+    }
+    int m_serial = 0;
 
     QMap<QString, QByteArray> m_before;
     QMap<QString, QByteArray> m_after;
@@ -287,7 +353,7 @@ private slots:
 
         Staged staged;
         QString error;
-        QVERIFY2(stageRestore(archive, office.paths(), office.database(), &staged, &error), qPrintable(error));
+        QVERIFY2(stageRestore(archive, office.paths(), connectionTo(office.database()), &staged, &error), qPrintable(error));
         QCOMPARE(staged.manifest.school, kSchool);
         QCOMPARE(staged.manifest.files.size(), 6);
         QCOMPARE(staged.replaced.size(), 4); // no marid.orp now
@@ -309,19 +375,108 @@ private slots:
         QCOMPARE(finishInterruptedRestore(office.paths(), &error), Pending::None);
     }
 
-    void serverDatabaseRefused()
+    // A database on a server: the server saves it into the archive while the program stays
+    // attached, and restores it, after keeping it as it was; the local files switch as ever.
+    void serverRoundTrip()
     {
         Office office;
-        QVERIFY(office.make(kSchool));
         QTemporaryDir out;
-        Tdm dm;
-        QVERIFY(dm.db.openFirebird(office.database()));
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        backUpThenChange(office, archive, true);
+
+        Staged staged;
         QString error;
-        QVERIFY(!makeBackup(dm, office.paths(), QStringLiteral("localhost:") + office.database(), kSchool,
-                            out.filePath(QStringLiteral("copia.zip")), &error));
-        QVERIFY2(error.contains(QStringLiteral("server Firebird")), qPrintable(error));
-        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("copia.zip"))));
-        QVERIFY(dm.db.isOpen());
+        QVERIFY2(stageRestore(archive, office.paths(), connectionTo(office.line()), &staged, &error), qPrintable(error));
+        QVERIFY(std::any_of(staged.manifest.files.cbegin(), staged.manifest.files.cend(),
+                            [](const ManifestFile &file) { return file.path == QLatin1String(kDatabaseBackupEntry); }));
+        QCOMPARE(staged.replaced.first(), QStringLiteral("il database %1 sul server").arg(office.line()));
+        QCOMPARE(denomOf(office.line()), QStringLiteral("Cambiato")); // checking changed nothing
+        QCOMPARE(office.kept(), m_after);
+
+        QString kept;
+        QStringList steps;
+        QCOMPARE(switchRestore(staged, &kept, &error, [&steps](const QString &step) { steps.append(step); }),
+                 Switched::Done);
+        QCOMPARE(steps.mid(0, 3), (QStringList{QStringLiteral("journal"), QStringLiteral("server"),
+                                               QLatin1String(kServerKeptName)}));
+        QCOMPARE(denomOf(office.line()), kSchool);
+        QCOMPARE(office.kept(), m_before);
+        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
+        QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
+        // The database as it was is kept, as the server saved it.
+        QCOMPARE(denomOfBackup(kept + QLatin1Char('/') + QLatin1String(kServerKeptName)),
+                 QStringLiteral("Cambiato"));
+        QCOMPARE(readAll(kept + QStringLiteral("/Generici/nuovo.txt")), QByteArray("ID\r\n"));
+    }
+
+    // A school moves between a computer with the database in its data folder and a server, in
+    // either direction.
+    void acrossInstallations_data()
+    {
+        QTest::addColumn<bool>("fromServer");
+        QTest::newRow("from a server to a local database") << true;
+        QTest::newRow("from a local database to a server") << false;
+    }
+
+    void acrossInstallations()
+    {
+        QFETCH(bool, fromServer);
+        Office from;
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        backUpThenChange(from, archive, fromServer);
+
+        Office to;
+        QString line;
+        if (!fromServer) {
+            line = serverLine();
+            QVERIFY(!line.isEmpty());
+        }
+        QVERIFY(to.make(QStringLiteral("Altra scuola"), line));
+        Staged staged;
+        QString error;
+        QVERIFY2(stageRestore(archive, to.paths(), connectionTo(to.line()), &staged, &error), qPrintable(error));
+        QString kept;
+        QCOMPARE(switchRestore(staged, &kept, &error), Switched::Done);
+        QCOMPARE(denomOf(to.line()), kSchool);
+        QCOMPARE(to.kept(), m_before);
+        if (fromServer)
+            QCOMPARE(denomOf(kept + QStringLiteral("/Database/Dazeroziza.FDB")), QStringLiteral("Altra scuola"));
+        else
+            QCOMPARE(denomOfBackup(kept + QLatin1Char('/') + QLatin1String(kServerKeptName)),
+                     QStringLiteral("Altra scuola"));
+    }
+
+    // Another workstation holds the server's database: the restore is refused before anything
+    // changes, and that workstation goes on working; once it has closed, the restore goes through.
+    void serverDatabaseInUse()
+    {
+        Office office;
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        backUpThenChange(office, archive, true);
+
+        data::Connection other(QStringLiteral("tst_backup.other"));
+        QVERIFY(other.openFirebird(office.line()));
+        Staged staged;
+        QString error;
+        QVERIFY2(stageRestore(archive, office.paths(), connectionTo(office.line()), &staged, &error), qPrintable(error));
+        QString kept;
+        QCOMPARE(switchRestore(staged, &kept, &error), Switched::Unchanged);
+        QVERIFY2(error.contains(QStringLiteral("altre postazioni")), qPrintable(error));
+        QVERIFY(other.execInTransaction(QStringLiteral("update ente set cap = ?"), {QStringLiteral("82100")}));
+        other.close();
+        QCOMPARE(denomOf(office.line()), QStringLiteral("Cambiato"));
+        QCOMPARE(office.kept(), m_after);
+        QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
+        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
+        QVERIFY(QDir(office.root() + QStringLiteral("Corvallo"))
+                    .entryList({QStringLiteral("Prima del ripristino*")}, QDir::Dirs)
+                    .isEmpty());
+
+        QVERIFY2(stageRestore(archive, office.paths(), connectionTo(office.line()), &staged, &error), qPrintable(error));
+        QCOMPARE(switchRestore(staged, &kept, &error), Switched::Done);
+        QCOMPARE(denomOf(office.line()), kSchool);
     }
 
     // A damaged or forged archive is refused with its reason, and nothing of the data changes.
@@ -364,7 +519,7 @@ private slots:
             Tdm dm;
             QVERIFY(dm.db.openFirebird(office.database()));
             QString error;
-            QVERIFY2(makeBackup(dm, office.paths(), office.database(), kSchool, archive, &error), qPrintable(error));
+            QVERIFY2(makeBackup(dm, office.paths(), connectionTo(office.database()), kSchool, archive, &error), qPrintable(error));
             dm.db.close();
             QByteArray bytes = readAll(archive);
             if (kind == QLatin1String("flipped"))
@@ -419,7 +574,7 @@ private slots:
         const QMap<QString, QByteArray> before = snapshot(office.root());
         Staged staged;
         QString error;
-        QVERIFY(!stageRestore(archive, office.paths(), office.database(), &staged, &error));
+        QVERIFY(!stageRestore(archive, office.paths(), connectionTo(office.database()), &staged, &error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("Nessun dato è stato cambiato")), qPrintable(error));
         QCOMPARE(snapshot(office.root()), before);
@@ -457,7 +612,7 @@ private slots:
         backUpThenChange(office, archive);
         Staged staged;
         QString error;
-        QVERIFY2(stageRestore(archive, office.paths(), office.database(), &staged, &error), qPrintable(error));
+        QVERIFY2(stageRestore(archive, office.paths(), connectionTo(office.database()), &staged, &error), qPrintable(error));
         // A folder where the journal goes stands for a full disk or a read-only folder.
         QVERIFY(QDir().mkpath(journalFile(office.paths()) + QStringLiteral("/x")));
         QString kept;
@@ -479,7 +634,7 @@ private slots:
         backUpThenChange(office, archive);
         Staged staged;
         QString error;
-        QVERIFY2(stageRestore(archive, office.paths(), office.database(), &staged, &error), qPrintable(error));
+        QVERIFY2(stageRestore(archive, office.paths(), connectionTo(office.database()), &staged, &error), qPrintable(error));
         // A file where the folder Sys goes: the preference files cannot be put in place.
         const QString sys = office.root() + QStringLiteral("Corvallo/Sys");
         QVERIFY(QDir().rename(sys, sys + QStringLiteral(".via")));
@@ -521,7 +676,7 @@ private slots:
         const QMap<QString, QByteArray> before = snapshot(office.root());
         Staged staged;
         QString error;
-        QVERIFY(!stageRestore(archive, office.paths(), office.database(), &staged, &error));
+        QVERIFY(!stageRestore(archive, office.paths(), connectionTo(office.database()), &staged, &error));
         QVERIFY2(error.contains(QStringLiteral("è su un disco diverso")), qPrintable(error));
         QCOMPARE(snapshot(office.root()), before);
         QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
@@ -544,10 +699,32 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(bool, newData);
+        killRestoreAt(step, newData, false);
+    }
+
+    // A restore onto a server's database killed while the server restores it, and once it has:
+    // in between, no workstation may open the half-restored database; the next start on the
+    // computer of the restore restores it again.
+    void killedServerRestore_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("while the server restores") << "server";
+        QTest::newRow("database restored") << QString::fromLatin1(kServerKeptName);
+    }
+
+    void killedServerRestore()
+    {
+        QFETCH(QString, step);
+        killRestoreAt(step, true, true);
+    }
+
+private:
+    void killRestoreAt(const QString &step, bool newData, bool onServer)
+    {
         Office office;
         QTemporaryDir out;
         const QString archive = out.filePath(QStringLiteral("copia.zip"));
-        backUpThenChange(office, archive);
+        backUpThenChange(office, archive, onServer);
 
         ProgramProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -558,6 +735,20 @@ private slots:
         child.process().kill();
         QVERIFY(child.process().waitForFinished(10000));
         QCOMPARE(child.process().exitStatus(), QProcess::CrashExit);
+        if (step == QLatin1String("server")) {
+            // Once the server has seen the restore end, the database is in maintenance: the
+            // program refuses it (as the owner, the only one it would still let in).
+            QString refused;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                [&] {
+                    data::Connection other(QStringLiteral("tst_backup.killed"));
+                    const bool opened = other.openFirebird(office.line());
+                    refused = other.lastError();
+                    other.close();
+                    return !opened && refused.contains(QStringLiteral("manutenzione"));
+                }(),
+                qPrintable(refused), 20000);
+        }
 
         // The next start: the start-up action completes the restore or forgets it before it
         // attaches the database, and shows the institution as it then stands.
@@ -573,7 +764,7 @@ private slots:
             QCOMPARE(frm_menu->edt_denom->text(), newData ? kSchool : QStringLiteral("Cambiato"));
         }
         QCOMPARE(office.kept(), newData ? m_before : m_after);
-        QCOMPARE(denomOf(office.database()), newData ? kSchool : QStringLiteral("Cambiato"));
+        QCOMPARE(denomOf(office.line()), newData ? kSchool : QStringLiteral("Cambiato"));
         QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
         QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
         QString error;
@@ -597,7 +788,12 @@ static int restoreChild(const QString &root, const QString &archive, const QStri
     const core::DataPaths paths(root);
     Staged staged;
     QString error;
-    const bool ok = stageRestore(archive, paths, paths.databaseFile(), &staged, &error,
+    core::ConnectionFile connection;
+    if (!core::readConnectionFile(paths, &connection, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const bool ok = stageRestore(archive, paths, connection, &staged, &error,
                                  [&](const QString &, qint64, qint64) {
                                      reached(QStringLiteral("staging"));
                                      return true;
