@@ -308,10 +308,9 @@ bool saveServerDatabase(const ConnectionFile &connection, const QString &file, Q
 }
 
 // Restores the engine's backup in backupFile into database through target's service manager;
-// started() is told once the engine has taken the first block and asks for more (and so has
-// begun replacing the database).
+// started() is told once the engine has taken more than the first startAfter bytes.
 bool restoreBackupFile(const data::fbservice::Target &target, const QString &database,
-                       const QString &backupFile, QString *error,
+                       const QString &backupFile, QString *error, qint64 startAfter = 0,
                        const std::function<void()> &started = {})
 {
     QFile in(backupFile);
@@ -319,11 +318,13 @@ bool restoreBackupFile(const data::fbservice::Target &target, const QString &dat
         *error = QStringLiteral("impossibile leggere %1: %2").arg(native(backupFile), in.errorString());
         return false;
     }
-    int blocks = 0;
+    bool told = false;
     return data::fbservice::restore(target, database,
                                     [&](char *bytes, qint64 max) {
-                                        if (++blocks == 2 && started)
+                                        if (!told && started && in.pos() > startAfter) {
+                                            told = true;
                                             started();
+                                        }
                                         return in.read(bytes, max);
                                     },
                                     error);
@@ -331,13 +332,19 @@ bool restoreBackupFile(const data::fbservice::Target &target, const QString &dat
 
 // Restores a server's database from the staged backup, after saving it into the kept folder:
 // the first step of a switch, since it is the one the server may refuse. Untouched: the server's
-// database could not be taken, and nothing at all has changed.
+// database could not be taken or was put back as it was, and nothing at all has changed.
+// resumed tells a switch taken up again at start (after one cut short) from a first one.
+//
+// The state of the server's database tells how far a switch went: online without the kept copy,
+// not begun (or given back); in single-user maintenance, closed by the switch (its copy being
+// taken, or its restore under way or cut short); online again with the kept copy, restored.
 enum class Rolled { Done, Untouched, Failed };
 
 Rolled switchServerDatabase(const DataPaths &paths, const Journal &journal,
-                            const ConnectionFile &credentials, QString *error,
+                            const ConnectionFile &credentials, bool resumed, QString *error,
                             const std::function<void(const QString &step)> &step)
 {
+    using data::fbservice::Mode;
     const QString backupFile = staged(paths, kStagedBackup);
     if (!present(backupFile))
         return Rolled::Done; // restored before the switch was cut short
@@ -346,22 +353,35 @@ Rolled switchServerDatabase(const DataPaths &paths, const Journal &journal,
     const QString database = data::fbservice::databaseOf(journal.server);
     const QString keptFolder = corvalloFolder(paths) + journal.kept;
     const QString keptFile = keptFolder + QLatin1Char('/') + QLatin1String(kServerKeptName);
+    const auto unreachable = [&](const QString &why) {
+        *error = QStringLiteral("Ripristino interrotto: il server non risponde per il database %1: "
+                                "%2. Verificare che il server sia acceso e raggiungibile, poi "
+                                "riavviare il programma su questo computer, che completa il "
+                                "ripristino.")
+                     .arg(journal.server, why);
+        return Rolled::Failed;
+    };
     QString why;
     if (!present(keptFile)) {
-        // Nothing has changed yet. The database is closed to everybody else first; a switch cut
-        // short before its copy was complete left it closed, so it is reopened and closed again.
-        if (!data::fbservice::shutDown(target, database, &why)) {
-            QString ignored;
-            data::fbservice::bringOnline(target, database, &ignored);
-            if (!data::fbservice::shutDown(target, database, &why)) {
-                *error = QStringLiteral("il database %1 sul server non può essere chiuso per il "
-                                        "ripristino: %2. Se è aperto su altre postazioni, chiudere "
-                                        "il programma su ognuna e riprovare; altrimenti "
-                                        "verificare che il server sia acceso e raggiungibile")
-                             .arg(journal.server, why);
-                return Rolled::Untouched;
-            }
+        // Nothing of the database has changed yet: it is closed to everybody else (or was so
+        // by a switch cut short before its copy was complete), then saved as it is.
+        const Mode closed = data::fbservice::shutDown(target, database, &why);
+        if (closed == Mode::InUse || (closed == Mode::Failed && !resumed)) {
+            *error = closed == Mode::InUse
+                         ? QStringLiteral("il database %1 sul server è aperto su altre "
+                                          "postazioni: chiudere il programma su ognuna e "
+                                          "riprovare (%2)")
+                               .arg(journal.server, why)
+                         : QStringLiteral("il database %1 sul server non può essere chiuso per "
+                                          "il ripristino: %2. Verificare che il server sia "
+                                          "acceso e raggiungibile e che l'utente del file di "
+                                          "connessione sia l'amministratore (SYSDBA) o il "
+                                          "proprietario del database")
+                               .arg(journal.server, why);
+            return Rolled::Untouched;
         }
+        if (closed == Mode::Failed)
+            return unreachable(why); // it may be closed by the switch cut short
         const QString partial = keptFile + QStringLiteral(".parziale");
         QString reason;
         QFile::remove(partial);
@@ -371,25 +391,49 @@ Rolled switchServerDatabase(const DataPaths &paths, const Journal &journal,
             || !moveItem(partial, keptFile, &reason)) {
             QFile::remove(partial);
             QString ignored;
-            data::fbservice::bringOnline(target, database, &ignored);
+            if (data::fbservice::bringOnline(target, database, &ignored) == Mode::Failed)
+                return unreachable(reason);
             *error = QStringLiteral("il database %1 sul server non può essere salvato prima del "
                                     "ripristino: %2")
                          .arg(journal.server, reason);
             return Rolled::Untouched;
         }
         syncFolder(keptFolder);
+        syncFolder(corvalloFolder(paths));
     } else {
-        // A restore cut short: the database stays closed (maintenance) until restored again.
-        data::fbservice::shutDown(target, database, &why);
+        // Online again, the database was restored before the switch was cut short; closed, its
+        // restore is still to be made (again).
+        const Mode closed = data::fbservice::shutDown(target, database, &why);
+        if (closed == Mode::Failed)
+            return unreachable(why);
+        if (closed != Mode::AlreadySo) {
+            if (closed == Mode::Changed
+                && data::fbservice::bringOnline(target, database, &why) == Mode::Failed)
+                return unreachable(why);
+            QFile::remove(backupFile);
+            syncFolder(stagingFolder(paths));
+            return Rolled::Done;
+        }
     }
-    if (!restoreBackupFile(target, database, backupFile, &why,
+    // Told once the server has taken half of the backup, well into replacing the database.
+    const qint64 half = QFileInfo(backupFile).size() / 2;
+    if (!restoreBackupFile(target, database, backupFile, &why, half,
                            [&step] {
                                if (step)
                                    step(QStringLiteral("server"));
                            })) {
+        // A restore the server refuses would be refused again at every start: the database goes
+        // back as it was, when the server takes that.
+        QString back;
+        if (restoreBackupFile(target, database, keptFile, &back)) {
+            *error = QStringLiteral("il server non ha ripristinato il database %1 (%2); il "
+                                    "database è stato rimesso com'era")
+                         .arg(journal.server, why);
+            return Rolled::Untouched;
+        }
         *error = QStringLiteral("Ripristino interrotto: il server non ha ripristinato il database "
-                                "%1: %2. Il database resta chiuso (in manutenzione) fino al "
-                                "prossimo avvio del programma su questo computer, che ripete il "
+                                "%1: %2. Il database resta chiuso (in manutenzione) finché il "
+                                "programma, riavviato su questo computer, non completa il "
                                 "ripristino.")
                      .arg(journal.server, why);
         return Rolled::Failed;
@@ -405,13 +449,14 @@ Rolled switchServerDatabase(const DataPaths &paths, const Journal &journal,
 // safe to run again after it was cut short at any point, since each step is a rename (or a
 // restore) whose result the next run recognises.
 Rolled rollForward(const DataPaths &paths, const Journal &journal,
-                   const ConnectionFile &credentials, QString *error,
+                   const ConnectionFile &credentials, bool resumed, QString *error,
                    const std::function<void(const QString &step)> &step)
 {
     const QString corvallo = corvalloFolder(paths);
     const QString kept = corvallo + journal.kept + QLatin1Char('/');
     if (!journal.server.isEmpty()) {
-        const Rolled server = switchServerDatabase(paths, journal, credentials, error, step);
+        const Rolled server =
+            switchServerDatabase(paths, journal, credentials, resumed, error, step);
         if (server != Rolled::Done)
             return server;
     }
@@ -1158,7 +1203,7 @@ Switched switchRestore(const Staged &staged, QString *keptFolder, QString *error
     syncFolder(corvallo);
     if (step)
         step(QStringLiteral("journal"));
-    switch (rollForward(paths, journal, staged.connection, error, step)) {
+    switch (rollForward(paths, journal, staged.connection, false, error, step)) {
     case Rolled::Done:
         break;
     case Rolled::Untouched:
@@ -1195,7 +1240,7 @@ Pending finishInterruptedRestore(const DataPaths &paths, QString *error)
     if (!journal.server.isEmpty())
         readConnectionFile(paths, &credentials, &ignored);
     QString why;
-    switch (rollForward(paths, journal, credentials, &why, {})) {
+    switch (rollForward(paths, journal, credentials, true, &why, {})) {
     case Rolled::Done:
         return Pending::Completed;
     case Rolled::Untouched:

@@ -150,7 +150,18 @@ QString localDatabaseFailureMessage(const QString &connectionLine, const QString
     const QFileInfo file(path);
     const QString shown = QDir::toNativeSeparators(path);
     QString cause;
-    if (!server.isEmpty()
+    if (!server.isEmpty() && has("chiuso per manutenzione")) {
+        cause = errorText; // the program's own refusal says it all
+    }
+    else if (!server.isEmpty() && has("shutdown")) {
+        cause = QStringLiteral("Il database sul server \"%1\" è chiuso per manutenzione (un "
+                               "ripristino da copia in corso o non terminato, o un intervento "
+                               "dell'amministratore): attendere la fine del ripristino, o "
+                               "riavviare il programma sul computer da cui è stato avviato, poi "
+                               "premere di nuovo \"Procedi \".")
+                    .arg(server);
+    }
+    else if (!server.isEmpty()
         && (has("Unable to complete network request") || has("Failed to establish")
             || has("Failed to locate host") || has("Connection refused"))) {
         cause = QStringLiteral("Il server Firebird \"%1\" non risponde: verificare che sia acceso e "

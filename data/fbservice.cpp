@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <ibase.h>
+#include <iberror.h>
 
 #include <cstring>
+#include <dlfcn.h>
 
 namespace data::fbservice {
 
@@ -15,6 +17,42 @@ namespace {
 
 // The largest block the service calls take (their lengths are 16-bit).
 constexpr int kBlock = 32768;
+
+// The client library's service calls. The library is opened for each operation and closed after
+// it, as the database driver opens and closes it: linked into the program, it would stay loaded
+// to the end of the process, holding in its own memory pools what it frees when it is unloaded.
+class Client
+{
+public:
+    Client()
+        : m_library(::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL))
+    {
+        if (!m_library)
+            return;
+        attach = reinterpret_cast<decltype(attach)>(::dlsym(m_library, "isc_service_attach"));
+        detach = reinterpret_cast<decltype(detach)>(::dlsym(m_library, "isc_service_detach"));
+        start = reinterpret_cast<decltype(start)>(::dlsym(m_library, "isc_service_start"));
+        query = reinterpret_cast<decltype(query)>(::dlsym(m_library, "isc_service_query"));
+        interpret = reinterpret_cast<decltype(interpret)>(::dlsym(m_library, "fb_interpret"));
+    }
+    ~Client()
+    {
+        if (m_library)
+            ::dlclose(m_library);
+    }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+    bool isValid() const { return attach && detach && start && query && interpret; }
+
+    decltype(&isc_service_attach) attach = nullptr;
+    decltype(&isc_service_detach) detach = nullptr;
+    decltype(&isc_service_start) start = nullptr;
+    decltype(&isc_service_query) query = nullptr;
+    decltype(&fb_interpret) interpret = nullptr;
+
+private:
+    void *m_library;
+};
 
 // A parameter block of the service manager.
 class Block
@@ -55,23 +93,33 @@ private:
     QByteArray m_bytes;
 };
 
-QString statusText(const ISC_STATUS *status)
+QString statusText(const Client &client, const ISC_STATUS *status)
 {
     QStringList parts;
     const ISC_STATUS *vector = status;
     char buffer[1024];
-    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+    while (client.interpret(buffer, sizeof buffer, &vector) > 0)
         parts.append(QString::fromLocal8Bit(buffer));
     return parts.isEmpty() ? QStringLiteral("errore sconosciuto del server Firebird")
                            : parts.join(QStringLiteral(" - "));
 }
 
-quint32 readInt(const char *p, int size)
+// Reads a little-endian number of size bytes at p, moving p past it; false when the answer
+// ends before it.
+bool readInt(const char *&p, const char *end, int size, quint32 *value)
 {
-    quint32 value = 0;
+    if (end - p < size)
+        return false;
+    *value = 0;
     for (int i = 0; i < size; ++i)
-        value |= quint32(static_cast<unsigned char>(p[i])) << (8 * i);
-    return value;
+        *value |= quint32(static_cast<unsigned char>(p[i])) << (8 * i);
+    p += size;
+    return true;
+}
+
+QString badAnswer()
+{
+    return QStringLiteral("risposta non valida del server Firebird");
 }
 
 // One attachment to a service manager, detached when it goes.
@@ -80,6 +128,11 @@ class Service
 public:
     bool attach(const Target &target, QString *error)
     {
+        if (!m_client.isValid()) {
+            *error = QStringLiteral("la libreria client di Firebird (libfbclient.so.2) non è "
+                                    "installata: installare il pacchetto libfbclient2");
+            return false;
+        }
         if (target.server.isEmpty())
             prepareEmbeddedFirebird();
         finishFirebirdWarmUp();
@@ -95,9 +148,9 @@ public:
                         ownUser ? target.user.toUtf8() : QByteArray(kFirebirdUser));
         spb.shortString(isc_spb_password, m_secret.toUtf8());
         ISC_STATUS_ARRAY status;
-        if (isc_service_attach(status, static_cast<unsigned short>(name.size()), name.constData(),
-                               &m_handle, spb.size(), spb.data())) {
-            *error = clean(statusText(status));
+        if (m_client.attach(status, static_cast<unsigned short>(name.size()), name.constData(),
+                            &m_handle, spb.size(), spb.data())) {
+            *error = clean(statusText(m_client, status));
             m_handle = 0;
             return false;
         }
@@ -108,15 +161,16 @@ public:
     {
         if (m_handle) {
             ISC_STATUS_ARRAY status;
-            isc_service_detach(status, &m_handle);
+            m_client.detach(status, &m_handle);
             m_handle = 0;
         }
     }
     bool start(const Block &action, QString *error)
     {
         ISC_STATUS_ARRAY status;
-        if (isc_service_start(status, &m_handle, nullptr, action.size(), action.data())) {
-            *error = clean(statusText(status));
+        if (m_client.start(status, &m_handle, nullptr, action.size(), action.data())) {
+            m_code = status[1];
+            *error = clean(statusText(m_client, status));
             return false;
         }
         return true;
@@ -131,16 +185,19 @@ public:
         block.append(char(isc_info_end));
         ISC_STATUS_ARRAY status;
         std::memset(m_answer, 0, sizeof m_answer);
-        if (isc_service_query(status, &m_handle, nullptr,
-                              static_cast<unsigned short>(block.size()), block.constData(),
-                              static_cast<unsigned short>(items.size()), items.constData(),
-                              sizeof m_answer, m_answer)) {
-            *error = clean(statusText(status));
+        if (m_client.query(status, &m_handle, nullptr,
+                           static_cast<unsigned short>(block.size()), block.constData(),
+                           static_cast<unsigned short>(items.size()), items.constData(),
+                           sizeof m_answer, m_answer)) {
+            m_code = status[1];
+            *error = clean(statusText(m_client, status));
             return false;
         }
         return true;
     }
     const char *answer() const { return m_answer; }
+    // The engine's code of the last failure.
+    ISC_STATUS code() const { return m_code; }
     const char *answerEnd() const { return m_answer + sizeof m_answer; }
 
 private:
@@ -148,7 +205,9 @@ private:
     {
         return m_secret.isEmpty() ? text : QString(text).replace(m_secret, QStringLiteral("***"));
     }
+    Client m_client;
     isc_svc_handle m_handle = 0;
+    ISC_STATUS m_code = 0;
     QString m_secret;
     char m_answer[kBlock];
 };
@@ -166,17 +225,23 @@ bool waitForEnd(Service &service, QString *error, const Alive &alive)
         if (!service.query({}, items, error))
             return false;
         bool more = false;
-        for (const char *p = service.answer(); p < service.answerEnd() && *p != isc_info_end;) {
+        const char *end = service.answerEnd();
+        for (const char *p = service.answer(); p < end && *p != isc_info_end;) {
             const char t = *p++;
+            quint32 length = 0;
             if (t == isc_info_svc_line) {
-                const quint32 length = readInt(p, 2);
-                p += 2 + length;
+                if (!readInt(p, end, 2, &length) || end - p < qint64(length)) {
+                    *error = badAnswer();
+                    return false;
+                }
+                p += length;
                 more = more || length > 0;
             } else if (t == isc_info_svc_timeout || t == isc_info_data_not_ready
                        || t == isc_info_truncated) {
                 more = true;
             } else {
-                break;
+                *error = badAnswer();
+                return false;
             }
         }
         if (!more)
@@ -219,13 +284,13 @@ bool backup(const Target &target, const QString &database, const Sink &sink, QSt
         if (!service.query({}, items, error))
             return false;
         bool more = false;
-        for (const char *p = service.answer(); p < service.answerEnd() && *p != isc_info_end;) {
+        const char *end = service.answerEnd();
+        for (const char *p = service.answer(); p < end && *p != isc_info_end;) {
             const char t = *p++;
+            quint32 length = 0;
             if (t == isc_info_svc_to_eof) {
-                const quint32 length = readInt(p, 2);
-                p += 2;
-                if (p + length > service.answerEnd()) {
-                    *error = QStringLiteral("risposta non valida del server Firebird");
+                if (!readInt(p, end, 2, &length) || end - p < qint64(length)) {
+                    *error = badAnswer();
                     return false;
                 }
                 if (length > 0 && !sink(p, length)) {
@@ -238,7 +303,8 @@ bool backup(const Target &target, const QString &database, const Sink &sink, QSt
                        || t == isc_info_truncated) {
                 more = true;
             } else {
-                break;
+                *error = badAnswer();
+                return false;
             }
         }
         if (!more)
@@ -274,20 +340,28 @@ bool restore(const Target &target, const QString &database, const Source &source
         send.clear();
         bool more = false;
         quint32 wanted = 0;
-        for (const char *p = service.answer(); p < service.answerEnd() && *p != isc_info_end;) {
+        const char *end = service.answerEnd();
+        for (const char *p = service.answer(); p < end && *p != isc_info_end;) {
             const char t = *p++;
+            quint32 length = 0;
             if (t == isc_info_svc_line) {
-                const quint32 length = readInt(p, 2);
-                p += 2 + length;
+                if (!readInt(p, end, 2, &length) || end - p < qint64(length)) {
+                    *error = badAnswer();
+                    return false;
+                }
+                p += length;
                 more = more || length > 0;
             } else if (t == isc_info_svc_stdin) {
-                wanted = readInt(p, 4);
-                p += 4;
+                if (!readInt(p, end, 4, &wanted)) {
+                    *error = badAnswer();
+                    return false;
+                }
             } else if (t == isc_info_svc_timeout || t == isc_info_data_not_ready
                        || t == isc_info_truncated) {
                 more = true;
             } else {
-                break;
+                *error = badAnswer();
+                return false;
             }
         }
         if (wanted > 0) {
@@ -314,29 +388,41 @@ bool restore(const Target &target, const QString &database, const Source &source
     }
 }
 
-bool shutDown(const Target &target, const QString &database, QString *error)
+namespace {
+
+Mode changeMode(const Target &target, const QString &database, bool online, QString *error)
 {
     Service service;
     if (!service.attach(target, error))
-        return false;
+        return Mode::Failed;
     Block action;
     action.tag(isc_action_svc_properties);
     action.string(isc_spb_dbname, stringItem(database));
-    action.byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_single);
-    action.integer(isc_spb_prp_attachments_shutdown, 0);
-    return service.start(action, error) && waitForEnd(service, error, {});
+    if (online) {
+        action.byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
+    } else {
+        action.byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_single);
+        action.integer(isc_spb_prp_attachments_shutdown, 0);
+    }
+    if (service.start(action, error) && waitForEnd(service, error, {}))
+        return Mode::Changed;
+    if (service.code() == isc_bad_shutdown_mode)
+        return Mode::AlreadySo;
+    if (service.code() == isc_shutfail)
+        return Mode::InUse;
+    return Mode::Failed;
 }
 
-bool bringOnline(const Target &target, const QString &database, QString *error)
+} // namespace
+
+Mode shutDown(const Target &target, const QString &database, QString *error)
 {
-    Service service;
-    if (!service.attach(target, error))
-        return false;
-    Block action;
-    action.tag(isc_action_svc_properties);
-    action.string(isc_spb_dbname, stringItem(database));
-    action.byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
-    return service.start(action, error) && waitForEnd(service, error, {});
+    return changeMode(target, database, false, error);
+}
+
+Mode bringOnline(const Target &target, const QString &database, QString *error)
+{
+    return changeMode(target, database, true, error);
 }
 
 } // namespace data::fbservice

@@ -44,10 +44,15 @@ bool backup(const Target &target, const QString &database, const Sink &sink, QSt
 bool restore(const Target &target, const QString &database, const Source &source,
              QString *error, const Alive &alive = {});
 
+// What became of a change of a database's mode: Changed; AlreadySo (the database was in that
+// mode already); InUse (single-user maintenance refused while another attachment holds the
+// database, which is then online and unchanged); Failed (anything else: no server, no right).
+enum class Mode { Changed, AlreadySo, InUse, Failed };
+
 // Puts database into single-user maintenance, which no attachment but the owner's single one
-// may enter; refused (false, with the reason) while any other attachment holds it.
-bool shutDown(const Target &target, const QString &database, QString *error);
+// may enter. error receives the engine's reason for anything but Changed.
+Mode shutDown(const Target &target, const QString &database, QString *error);
 // Brings database back online for everybody.
-bool bringOnline(const Target &target, const QString &database, QString *error);
+Mode bringOnline(const Target &target, const QString &database, QString *error);
 
 } // namespace data::fbservice

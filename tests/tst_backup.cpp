@@ -237,7 +237,7 @@ private:
         QString error;
         QVERIFY2(makeBackup(dm, office.paths(), connectionTo(office.line()), kSchool, archive, &error), qPrintable(error));
         // The program goes on with its database attached.
-        QVERIFY(dm.db.isOpen() || onServer);
+        QVERIFY(dm.db.isOpen());
         QVERIFY(dm.db.execInTransaction(QStringLiteral("update ente set denom = ?"), {QStringLiteral("Cambiato")}));
         dm.db.close();
         office.writeFiles("dopo");
@@ -708,6 +708,7 @@ private slots:
     void killedServerRestore_data()
     {
         QTest::addColumn<QString>("step");
+        QTest::newRow("journal written") << "journal";
         QTest::newRow("while the server restores") << "server";
         QTest::newRow("database restored") << QString::fromLatin1(kServerKeptName);
     }
@@ -716,6 +717,38 @@ private slots:
     {
         QFETCH(QString, step);
         killRestoreAt(step, true, true);
+    }
+
+    // A restore cut short before the server's database was closed, taken up at start while another
+    // workstation holds that database: nothing had changed, so the restore is given up and said so.
+    void resumedWhileTheServerDatabaseIsInUse()
+    {
+        Office office;
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("copia.zip"));
+        backUpThenChange(office, archive, true);
+        ProgramProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--restore-child"), office.root(), archive, QStringLiteral("journal")},
+                    QProcessEnvironment::systemEnvironment());
+        QVERIFY2(child.waitFor(QStringLiteral("passo: journal\n"), 60000), qPrintable(child.output()));
+        child.process().kill();
+        QVERIFY(child.process().waitForFinished(10000));
+
+        data::Connection other(QStringLiteral("tst_backup.resumed"));
+        QVERIFY(other.openFirebird(office.line()));
+        QString error;
+        QCOMPARE(finishInterruptedRestore(office.paths(), &error), Pending::Abandoned);
+        QVERIFY2(error.contains(QStringLiteral("altre postazioni"))
+                     && error.contains(QStringLiteral("I dati sono quelli di prima")),
+                 qPrintable(error));
+        QVERIFY(other.execInTransaction(QStringLiteral("update ente set cap = ?"), {QStringLiteral("82100")}));
+        other.close();
+        QCOMPARE(denomOf(office.line()), QStringLiteral("Cambiato"));
+        QCOMPARE(office.kept(), m_after);
+        QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
+        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
+        QCOMPARE(finishInterruptedRestore(office.paths(), &error), Pending::None);
     }
 
 private:
@@ -748,6 +781,10 @@ private:
                     return !opened && refused.contains(QStringLiteral("manutenzione"));
                 }(),
                 qPrintable(refused), 20000);
+            // Half restored: what the database held is gone.
+            bool read = false;
+            const QString rows = runIsql(office.line(), QStringLiteral("select count(*) from riempitivo;"), &read);
+            QVERIFY2(!read || !rows.contains(QStringLiteral("300")), qPrintable(rows));
         }
 
         // The next start: the start-up action completes the restore or forgets it before it

@@ -425,6 +425,20 @@ private slots:
             << "I/O error during \"open\" operation for file \"/var/lib/firebird/3.0/data/"
                "nessuno.fdb\"\nError while trying to open file\nNo such file or directory"
             << missing.arg("/var/lib/firebird/3.0/data/nessuno.fdb");
+        const QString refusal = QStringLiteral(
+            "Il database localhost:/srv/scuola.fdb è chiuso per manutenzione sul server "
+            "\"localhost\": un ripristino da copia non è terminato. Riavviare il programma sul "
+            "computer da cui è stato avviato il ripristino, che lo completa, poi riprovare.");
+        QTest::newRow("server database left in maintenance by a restore")
+            << "localhost:/srv/scuola.fdb" << refusal << failed + QLatin1Char('\r') + refusal;
+        QTest::newRow("server database held by a restore")
+            << "segreteria:/srv/scuola.fdb" << "database /srv/scuola.fdb shutdown"
+            << failed + QStringLiteral(
+                   "\rIl database sul server \"segreteria\" è chiuso per manutenzione (un "
+                   "ripristino da copia in corso o non terminato, o un intervento "
+                   "dell'amministratore): attendere la fine del ripristino, o riavviare il "
+                   "programma sul computer da cui è stato avviato, poi premere di nuovo "
+                   "\"Procedi \".");
         QTest::newRow("bare path, missing") << "/nonexistent/Dazeroziza.FDB"
                                             << "Unable to open database"
                                             << missing.arg("/nonexistent/Dazeroziza.FDB");
