@@ -544,7 +544,9 @@ bool convertStagedDatabase(const QString &from, const QString &to, bool toBackup
         out.close();
         if (saved)
             return true;
-    } else if (QDir().mkpath(QFileInfo(to).path()) && restoreBackupFile(engine, to, from, &why)) {
+    } else if (!QDir().mkpath(QFileInfo(to).path())) {
+        why = QStringLiteral("la cartella %1 non si può creare").arg(native(QFileInfo(to).path()));
+    } else if (restoreBackupFile(engine, to, from, &why)) {
         return holdsEnte(to, error);
     }
     *error = QStringLiteral("Il database della copia non si può ripristinare: %1").arg(why);
@@ -828,6 +830,12 @@ bool makeBackup(Tdm &dm, const DataPaths &paths, const ConnectionFile &connectio
                 const QString &school, const QString &archivePath, QString *error,
                 const Progress &progress, QStringList *unsaved)
 {
+    if (connection.line.trimmed().isEmpty()) {
+        *error = QStringLiteral("Il file di connessione %1 non indica il database: non c'è nulla "
+                                "da salvare.")
+                     .arg(native(paths.connectionFile()));
+        return false;
+    }
     const QString databaseFile = embeddedDatabaseFile(connection.line);
     QTemporaryDir work(QFileInfo(archivePath).absolutePath() + QStringLiteral("/.copia-XXXXXX"));
     if (!work.isValid()) {
