@@ -217,40 +217,72 @@ QByteArray stringItem(const QString &value)
     return value.toUtf8();
 }
 
-// Drains what the service says until it has ended; false with the engine's reason when it fails.
-bool waitForEnd(Service &service, QString *error, const Alive &alive)
+// What one answer of the engine holds: whether the action goes on, and how many bytes of input
+// it asks for.
+struct Answer
 {
-    const QByteArray items(1, char(isc_info_svc_line));
-    for (;;) {
-        if (!service.query({}, items, error))
-            return false;
-        bool more = false;
-        const char *end = service.answerEnd();
-        for (const char *p = service.answer(); p < end && *p != isc_info_end;) {
-            const char t = *p++;
-            quint32 length = 0;
-            if (t == isc_info_svc_line) {
-                if (!readInt(p, end, 2, &length) || end - p < qint64(length)) {
-                    *error = badAnswer();
-                    return false;
-                }
-                p += length;
-                more = more || length > 0;
-            } else if (t == isc_info_svc_timeout || t == isc_info_data_not_ready
-                       || t == isc_info_truncated) {
-                more = true;
-            } else {
+    bool more = false;
+    quint32 wanted = 0;
+};
+
+// Reads the last answer of service: what the action wrote (a line, or data) goes to output,
+// which may stop it by returning false (error then empty). False with the reason when the answer
+// cannot be read.
+bool readAnswer(const Service &service, Answer *answer, QString *error,
+                const std::function<bool(const char *, qint64)> &output = {})
+{
+    *answer = {};
+    const char *end = service.answerEnd();
+    for (const char *p = service.answer(); p < end && *p != isc_info_end;) {
+        const char t = *p++;
+        quint32 length = 0;
+        if (t == isc_info_svc_line || t == isc_info_svc_to_eof) {
+            if (!readInt(p, end, 2, &length) || end - p < qint64(length)) {
                 *error = badAnswer();
                 return false;
             }
-        }
-        if (!more)
-            return true;
-        if (alive && !alive()) {
-            error->clear();
+            if (length > 0 && output && !output(p, length)) {
+                error->clear();
+                return false;
+            }
+            p += length;
+            answer->more = answer->more || length > 0;
+        } else if (t == isc_info_svc_stdin) {
+            if (!readInt(p, end, 4, &answer->wanted)) {
+                *error = badAnswer();
+                return false;
+            }
+        } else if (t == isc_info_svc_timeout || t == isc_info_data_not_ready
+                   || t == isc_info_truncated) {
+            answer->more = true;
+        } else {
+            *error = badAnswer();
             return false;
         }
     }
+    return true;
+}
+
+// Whether to ask the engine again after an answer: it goes on and nobody asked to stop.
+bool goesOn(const Answer &answer, const Alive &alive, bool *stopped, QString *error)
+{
+    *stopped = answer.more && alive && !alive();
+    if (*stopped)
+        error->clear();
+    return answer.more && !*stopped;
+}
+
+// Drains what the service says until it has ended; false with the engine's reason when it fails.
+bool waitForEnd(Service &service, QString *error)
+{
+    const QByteArray items(1, char(isc_info_svc_line));
+    Answer answer;
+    bool stopped = false;
+    do {
+        if (!service.query({}, items, error) || !readAnswer(service, &answer, error))
+            return false;
+    } while (goesOn(answer, {}, &stopped, error));
+    return true;
 }
 
 } // namespace
@@ -280,40 +312,13 @@ bool backup(const Target &target, const QString &database, const Sink &sink, QSt
     if (!service.start(action, error))
         return false;
     const QByteArray items(1, char(isc_info_svc_to_eof));
-    for (;;) {
-        if (!service.query({}, items, error))
+    Answer answer;
+    bool stopped = false;
+    do {
+        if (!service.query({}, items, error) || !readAnswer(service, &answer, error, sink))
             return false;
-        bool more = false;
-        const char *end = service.answerEnd();
-        for (const char *p = service.answer(); p < end && *p != isc_info_end;) {
-            const char t = *p++;
-            quint32 length = 0;
-            if (t == isc_info_svc_to_eof) {
-                if (!readInt(p, end, 2, &length) || end - p < qint64(length)) {
-                    *error = badAnswer();
-                    return false;
-                }
-                if (length > 0 && !sink(p, length)) {
-                    error->clear();
-                    return false;
-                }
-                p += length;
-                more = more || length > 0;
-            } else if (t == isc_info_svc_timeout || t == isc_info_data_not_ready
-                       || t == isc_info_truncated) {
-                more = true;
-            } else {
-                *error = badAnswer();
-                return false;
-            }
-        }
-        if (!more)
-            return true;
-        if (alive && !alive()) {
-            error->clear();
-            return false;
-        }
-    }
+    } while (goesOn(answer, alive, &stopped, error));
+    return !stopped;
 }
 
 bool restore(const Target &target, const QString &database, const Source &source,
@@ -334,39 +339,15 @@ bool restore(const Target &target, const QString &database, const Source &source
     items.append(char(isc_info_svc_stdin));
     QByteArray send;
     QByteArray chunk;
-    for (;;) {
-        if (!service.query(send, items, error))
+    Answer answer;
+    bool stopped = false;
+    do {
+        if (!service.query(send, items, error) || !readAnswer(service, &answer, error))
             return false;
         send.clear();
-        bool more = false;
-        quint32 wanted = 0;
-        const char *end = service.answerEnd();
-        for (const char *p = service.answer(); p < end && *p != isc_info_end;) {
-            const char t = *p++;
-            quint32 length = 0;
-            if (t == isc_info_svc_line) {
-                if (!readInt(p, end, 2, &length) || end - p < qint64(length)) {
-                    *error = badAnswer();
-                    return false;
-                }
-                p += length;
-                more = more || length > 0;
-            } else if (t == isc_info_svc_stdin) {
-                if (!readInt(p, end, 4, &wanted)) {
-                    *error = badAnswer();
-                    return false;
-                }
-            } else if (t == isc_info_svc_timeout || t == isc_info_data_not_ready
-                       || t == isc_info_truncated) {
-                more = true;
-            } else {
-                *error = badAnswer();
-                return false;
-            }
-        }
-        if (wanted > 0) {
+        if (answer.wanted > 0) {
             // No more than the engine asked for, in one block of the query.
-            const qint64 size = qMin<qint64>(wanted, kBlock - 16);
+            const qint64 size = qMin<qint64>(answer.wanted, kBlock - 16);
             chunk.resize(size);
             const qint64 read = source(chunk.data(), size);
             if (read < 0) {
@@ -377,15 +358,10 @@ bool restore(const Target &target, const QString &database, const Source &source
             send.append(char(read & 0xff));
             send.append(char(read >> 8));
             send.append(chunk.constData(), read);
-            more = true;
+            answer.more = true;
         }
-        if (!more)
-            return true;
-        if (alive && !alive()) {
-            error->clear();
-            return false;
-        }
-    }
+    } while (goesOn(answer, alive, &stopped, error));
+    return !stopped;
 }
 
 namespace {
@@ -404,7 +380,7 @@ Mode changeMode(const Target &target, const QString &database, bool online, QStr
         action.byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_single);
         action.integer(isc_spb_prp_attachments_shutdown, 0);
     }
-    if (service.start(action, error) && waitForEnd(service, error, {}))
+    if (service.start(action, error) && waitForEnd(service, error))
         return Mode::Changed;
     if (service.code() == isc_bad_shutdown_mode)
         return Mode::AlreadySo;
