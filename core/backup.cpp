@@ -438,10 +438,10 @@ Rolled switchServerDatabase(const DataPaths &paths, const Journal &journal,
                      .arg(journal.server, why);
         return Rolled::Failed;
     }
-    QFile::remove(backupFile);
-    syncFolder(stagingFolder(paths));
     if (step)
         step(QLatin1String(kServerKeptName));
+    QFile::remove(backupFile);
+    syncFolder(stagingFolder(paths));
     return Rolled::Done;
 }
 

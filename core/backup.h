@@ -155,8 +155,8 @@ void discardStaged(const DataPaths &paths);
 
 // Switches the staged files in, as described above; the database must not be in use by this
 // program. step is told "journal" once the journal is written, "server" once the restore of a
-// server's database has begun sending data, and then the path of every item switched (the
-// server's database as kServerKeptName). keptFolder receives the folder that holds what was
+// server's database has sent half of the backup, kServerKeptName once the server has restored
+// it, and then the path of every item switched. keptFolder receives the folder that holds what was
 // replaced (empty when nothing was). Unchanged: the journal could not be written, or the
 // server's database could not be taken (in use elsewhere, server out of reach); the staged
 // files are gone and the data are as they were. Interrupted: the switch stopped after the

@@ -786,6 +786,15 @@ private:
             const QString rows = runIsql(office.line(), QStringLiteral("select count(*) from riempitivo;"), &read);
             QVERIFY2(!read || !rows.contains(QStringLiteral("300")), qPrintable(rows));
         }
+        bool changedSince = false;
+        if (step == QLatin1String(kServerKeptName)) {
+            // Restored, and back in use: what another workstation saves since then stays.
+            data::Connection other(QStringLiteral("tst_backup.after"));
+            QVERIFY2(other.openFirebird(office.line()), qPrintable(other.lastError()));
+            QVERIFY(other.execInTransaction(QStringLiteral("update ente set cap = ?"), {QStringLiteral("82100")}));
+            other.close();
+            changedSince = true;
+        }
 
         // The next start: the start-up action completes the restore or forgets it before it
         // attaches the database, and shows the institution as it then stands.
@@ -802,6 +811,10 @@ private:
         }
         QCOMPARE(office.kept(), newData ? m_before : m_after);
         QCOMPARE(denomOf(office.line()), newData ? kSchool : QStringLiteral("Cambiato"));
+        if (changedSince) {
+            const QString rows = runIsql(office.line(), QStringLiteral("select cap from ente;"));
+            QVERIFY2(rows.contains(QStringLiteral("82100")), qPrintable(rows));
+        }
         QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
         QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
         QString error;
