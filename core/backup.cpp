@@ -268,9 +268,10 @@ QDateTime toTheSecond(QDateTime time)
     return time;
 }
 
-// Writes the engine's backup of a server's database into file (created anew); false with the
-// reason. An empty reason means progress asked to stop.
-bool saveServerDatabase(const ConnectionFile &connection, const QString &file, QString *error,
+// Writes the engine's backup of the database of a connection (on a server, or a file for the
+// embedded engine) into file, created anew; false with the reason, and no file. An empty reason
+// means progress asked to stop.
+bool saveDatabaseBackup(const ConnectionFile &connection, const QString &file, QString *error,
                         const Progress &progress, const QString &step)
 {
     QFile out(file);
@@ -386,7 +387,7 @@ Rolled switchServerDatabase(const DataPaths &paths, const Journal &journal,
         QString reason;
         QFile::remove(partial);
         if (!makeFolder(keptFolder, &reason)
-            || !saveServerDatabase({journal.server, credentials.user, credentials.password},
+            || !saveDatabaseBackup({journal.server, credentials.user, credentials.password},
                                    partial, &reason, {}, {})
             || !moveItem(partial, keptFile, &reason)) {
             QFile::remove(partial);
@@ -527,26 +528,14 @@ bool holdsEnte(const QString &file, QString *error)
 // engine's backup of the file (server).
 bool convertStagedDatabase(const QString &from, const QString &to, bool toBackup, QString *error)
 {
-    const data::fbservice::Target engine; // this process's embedded engine
     QString why;
     if (toBackup) {
-        QFile out(to);
-        bool saved = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        if (saved)
-            saved = data::fbservice::backup(engine, from,
-                                            [&out](const char *bytes, qint64 size) {
-                                                return out.write(bytes, size) == size;
-                                            },
-                                            &why)
-                    && syncFile(out);
-        if (!saved && why.isEmpty())
-            why = out.errorString();
-        out.close();
-        if (saved)
+        // A bare path: the embedded engine of this process saves it.
+        if (saveDatabaseBackup({from, {}, {}}, to, &why, {}, {}))
             return true;
     } else if (!QDir().mkpath(QFileInfo(to).path())) {
         why = QStringLiteral("la cartella %1 non si può creare").arg(native(QFileInfo(to).path()));
-    } else if (restoreBackupFile(engine, to, from, &why)) {
+    } else if (restoreBackupFile({}, to, from, &why)) {
         return holdsEnte(to, error);
     }
     *error = QStringLiteral("Il database della copia non si può ripristinare: %1").arg(why);
@@ -848,7 +837,7 @@ bool makeBackup(Tdm &dm, const DataPaths &paths, const ConnectionFile &connectio
         // workstation goes on working.
         const QString copy = work.path() + QStringLiteral("/Dazeroziza.fbk");
         QString why;
-        if (!saveServerDatabase(connection, copy, &why, progress,
+        if (!saveDatabaseBackup(connection, copy, &why, progress,
                                 QStringLiteral("Copia del database dal server"))) {
             *error = why.isEmpty()
                          ? QStringLiteral("Copia di sicurezza annullata.")
