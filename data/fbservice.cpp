@@ -212,11 +212,6 @@ private:
     char m_answer[kBlock];
 };
 
-QByteArray stringItem(const QString &value)
-{
-    return value.toUtf8();
-}
-
 // What one answer of the engine holds: whether the action goes on, and how many bytes of input
 // it asks for.
 struct Answer
@@ -307,7 +302,7 @@ bool backup(const Target &target, const QString &database, const Sink &sink, QSt
         return false;
     Block action;
     action.tag(isc_action_svc_backup);
-    action.string(isc_spb_dbname, stringItem(database));
+    action.string(isc_spb_dbname, database.toUtf8());
     action.string(isc_spb_bkp_file, QByteArrayLiteral("stdout"));
     if (!service.start(action, error))
         return false;
@@ -330,7 +325,7 @@ bool restore(const Target &target, const QString &database, const Source &source
     Block action;
     action.tag(isc_action_svc_restore);
     action.string(isc_spb_bkp_file, QByteArrayLiteral("stdin"));
-    action.string(isc_spb_dbname, stringItem(database));
+    action.string(isc_spb_dbname, database.toUtf8());
     action.integer(isc_spb_options, isc_spb_res_replace);
     if (!service.start(action, error))
         return false;
@@ -373,7 +368,7 @@ Mode changeMode(const Target &target, const QString &database, bool online, QStr
         return Mode::Failed;
     Block action;
     action.tag(isc_action_svc_properties);
-    action.string(isc_spb_dbname, stringItem(database));
+    action.string(isc_spb_dbname, database.toUtf8());
     if (online) {
         action.byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
     } else {

@@ -113,19 +113,35 @@ QString denomOf(const QString &databaseFile)
     return denom;
 }
 
+// A fresh database on the test's Firebird server (its folder outlives this process: names must
+// not repeat across runs); empty when the services are missing.
+QString serverDatabaseLine()
+{
+    static int serial = 0;
+    const QString folder = serviceSetting("CORVALLO_TEST_FB_SERVER_DIR");
+    if (folder.isEmpty())
+        return {};
+    return QStringLiteral("localhost:%1/bk-%2-%3.fdb")
+        .arg(folder)
+        .arg(QCoreApplication::applicationPid())
+        .arg(++serial);
+}
+
 // A data root of an office: the local database and the files a backup keeps, plus the
 // connection file, which a backup leaves out.
 class Office
 {
 public:
-    // serverLine, when given, is where the database is made instead: "localhost:<path>".
-    bool make(const QString &denom, const QString &serverLine = {})
+    // With onServer, the database is made on the test's Firebird server instead.
+    bool make(const QString &denom, bool onServer = false)
     {
         if (!m_dir.isValid())
             return false;
         for (const char *folder : {"Corvallo/Sys", "Corvallo/Database", "Corvallo/Generici"})
             QDir().mkpath(root() + QLatin1String(folder));
-        m_line = serverLine.isEmpty() ? database() : serverLine;
+        m_line = onServer ? serverDatabaseLine() : database();
+        if (m_line.isEmpty())
+            return false;
         const QString output = createLocalDatabase(
             m_line, {{QStringLiteral("denom, cap"),
                           QStringLiteral("'%1', '82019'").arg(QString(denom).replace(u'\'', QStringLiteral("''")))}});
@@ -135,7 +151,7 @@ public:
         }
         // On a server, over a megabyte that does not compress: the engine's backup travels in
         // many blocks, and a restore can be cut short in the middle.
-        if (!serverLine.isEmpty()) {
+        if (onServer) {
             bool filled = false;
             const QString output = runIsql(
                 m_line,
@@ -219,12 +235,7 @@ private:
     // With onServer, the office's database is on the test's Firebird server.
     void backUpThenChange(Office &office, const QString &archive, bool onServer = false)
     {
-        QString line;
-        if (onServer) {
-            line = serverLine();
-            QVERIFY(!line.isEmpty());
-        }
-        QVERIFY(office.make(kSchool, line));
+        QVERIFY(office.make(kSchool, onServer));
         office.writeFiles("prima");
         m_before = office.kept();
         Tdm dm;
@@ -247,19 +258,18 @@ private:
         QCOMPARE(denomOf(office.line()), QStringLiteral("Cambiato"));
     }
 
-    // A fresh database on the test's Firebird server (its folder outlives this process: names
-    // must not repeat across runs); empty when the services are missing.
-    QString serverLine()
+    // A restore given up while another workstation held the server's database: that workstation
+    // saves again (other is closed after), and the office is as it was after the backup, with
+    // nothing left of the restore.
+    void givenUp(Office &office, data::Connection &other)
     {
-        const QString folder = serviceSetting("CORVALLO_TEST_FB_SERVER_DIR");
-        if (folder.isEmpty())
-            return {};
-        return QStringLiteral("localhost:%1/bk-%2-%3.fdb")
-            .arg(folder)
-            .arg(QCoreApplication::applicationPid())
-            .arg(++m_serial);
+        QVERIFY(other.execInTransaction(QStringLiteral("update ente set cap = ?"), {QStringLiteral("82100")}));
+        other.close();
+        QCOMPARE(denomOf(office.line()), QStringLiteral("Cambiato"));
+        QCOMPARE(office.kept(), m_after);
+        QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
+        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
     }
-    int m_serial = 0;
 
     QMap<QString, QByteArray> m_before;
     QMap<QString, QByteArray> m_after;
@@ -427,12 +437,7 @@ private slots:
         backUpThenChange(from, archive, fromServer);
 
         Office to;
-        QString line;
-        if (!fromServer) {
-            line = serverLine();
-            QVERIFY(!line.isEmpty());
-        }
-        QVERIFY(to.make(QStringLiteral("Altra scuola"), line));
+        QVERIFY(to.make(QStringLiteral("Altra scuola"), !fromServer));
         Staged staged;
         QString error;
         QVERIFY2(stageRestore(archive, to.paths(), connectionTo(to.line()), &staged, &error), qPrintable(error));
@@ -464,12 +469,9 @@ private slots:
         QString kept;
         QCOMPARE(switchRestore(staged, &kept, &error), Switched::Unchanged);
         QVERIFY2(error.contains(QStringLiteral("altre postazioni")), qPrintable(error));
-        QVERIFY(other.execInTransaction(QStringLiteral("update ente set cap = ?"), {QStringLiteral("82100")}));
-        other.close();
-        QCOMPARE(denomOf(office.line()), QStringLiteral("Cambiato"));
-        QCOMPARE(office.kept(), m_after);
-        QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
-        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
+        givenUp(office, other);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QDir(office.root() + QStringLiteral("Corvallo"))
                     .entryList({QStringLiteral("Prima del ripristino*")}, QDir::Dirs)
                     .isEmpty());
@@ -742,12 +744,9 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("altre postazioni"))
                      && error.contains(QStringLiteral("I dati sono quelli di prima")),
                  qPrintable(error));
-        QVERIFY(other.execInTransaction(QStringLiteral("update ente set cap = ?"), {QStringLiteral("82100")}));
-        other.close();
-        QCOMPARE(denomOf(office.line()), QStringLiteral("Cambiato"));
-        QCOMPARE(office.kept(), m_after);
-        QVERIFY(!QFileInfo::exists(journalFile(office.paths())));
-        QVERIFY(!QFileInfo::exists(stagingFolder(office.paths())));
+        givenUp(office, other);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(finishInterruptedRestore(office.paths(), &error), Pending::None);
     }
 
